@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build (and, with "test", the tests) need.
+set -euo pipefail
+pkgs=(build-essential cmake pkg-config libfltk1.3-dev portaudio19-dev)
+if [ "${1:-}" = test ]; then
+  pkgs+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick python3 sox)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi

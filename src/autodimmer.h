@@ -1,0 +1,6 @@
+/* The backlight dimmer. */
+#pragma once
+#include "common.h"
+
+void AUTODIMMER_Init(void);
+void AUTODIMMER_Update(void);

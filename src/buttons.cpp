@@ -1,0 +1,4 @@
+/* Button events. Placeholder: no handler chain yet. */
+#include "buttons.h"
+
+void BUTTON_Handler(void) {}

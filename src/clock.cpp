@@ -1,0 +1,47 @@
+/* Due times and catch-up of the tick's three scheduled entries. Each next due
+ * time is the previous one plus the period, so a stalled tick loses no runs. */
+#include "clock.h"
+
+u32 msec_cbtime[3];
+volatile u8 timer_enable;
+u16 (*timer_callback)(void);
+
+static const u32 periods[LAST_PRIORITY] = {5, 100};
+
+void CLOCK_SetMsecCallback(int cb, u32 msec)
+{
+    msec_cbtime[cb] = CLOCK_getms() + msec;
+    timer_enable |= (u8)(1 << cb);
+}
+
+void CLOCK_ClearMsecCallback(int cb) { timer_enable &= (u8) ~(1 << cb); }
+
+void CLOCK_StartTimer(unsigned us, u16 (*cb)(void))
+{
+    timer_callback = cb;
+    /* one unit of a protocol delay is one millisecond on this host */
+    msec_cbtime[2] = CLOCK_getms() + us;
+    timer_enable |= 1 << 2;
+}
+
+void CLOCK_StopTimer(void) { timer_enable &= (u8) ~(1 << 2); }
+
+static int due(u32 when) { return CLOCK_getms() >= when; }
+
+void ALARMhandler(void)
+{
+    if (timer_callback && (timer_enable & (1 << 2)) && due(msec_cbtime[2])) {
+        u16 d = timer_callback();
+        if (d)
+            msec_cbtime[2] += d;
+    }
+    if ((timer_enable & (1 << MEDIUM_PRIORITY)) && due(msec_cbtime[MEDIUM_PRIORITY])) {
+        medium_priority_cb();
+        priority_ready |= 1 << MEDIUM_PRIORITY;
+        msec_cbtime[MEDIUM_PRIORITY] += periods[MEDIUM_PRIORITY];
+    }
+    if ((timer_enable & (1 << LOW_PRIORITY)) && due(msec_cbtime[LOW_PRIORITY])) {
+        priority_ready |= 1 << LOW_PRIORITY;
+        msec_cbtime[LOW_PRIORITY] += periods[LOW_PRIORITY];
+    }
+}

@@ -1,0 +1,4 @@
+/* Input sources. Placeholder: no change detection yet. */
+#include "inputs.h"
+
+void INPUT_CheckChanges(void) {}

@@ -1,0 +1,5 @@
+/* Input sources: numbers, names, switch positions, change detection. */
+#pragma once
+#include "common.h"
+
+void INPUT_CheckChanges(void);

@@ -1,0 +1,4 @@
+/* Tune player. Placeholder: silent. */
+#include "music.h"
+
+void MUSIC_Play(enum Music music) { (void)music; }

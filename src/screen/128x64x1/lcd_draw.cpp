@@ -1,0 +1,8 @@
+/* Drawing primitives and pictures. Placeholder: the USB picture is blank. */
+#include "screen/128x64x1/lcd.h"
+
+void LCD_DrawUSBLogo(int lcd_width, int lcd_height)
+{
+    (void)lcd_width;
+    (void)lcd_height;
+}

@@ -1,0 +1,101 @@
+/* Board functions: the only way the firmware reaches the outside world.
+ * Two hosts implement them: the desktop emulator (src/target) and the test
+ * host (tests/testhost). */
+#pragma once
+#include <stdint.h>
+#include <stdio.h>
+
+/* ---- power and clock ---- */
+void PWR_Init(void);
+int PWR_CheckPowerSwitch(void);
+[[noreturn]] void PWR_Shutdown(void);
+void PWR_Sleep(void);
+unsigned PWR_ReadVoltage(void);
+void CLOCK_Init(void);
+uint32_t CLOCK_getms(void);
+void CLOCK_StartWatchdog(void);
+void CLOCK_ResetWatchdog(void);
+void RTC_Init(void);
+uint32_t RTC_GetValue(void);
+void RTC_SetValue(uint32_t value);
+
+/* ---- console ---- */
+/* Writes exactly len bytes to the debug console in one call (safe on the tick). */
+void printstr(const char *ptr, int len);
+
+/* ---- screen layer (128 x 64, one bit) ---- */
+enum DrawDir { DRAW_NWSE = 0, DRAW_SWNE = 1 };
+void LCD_Init(void);
+void LCD_Clear(unsigned color);
+void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);
+void LCD_DrawPixel(unsigned color);
+void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
+void LCD_DrawStop(void);
+void LCD_ForceUpdate(void);
+void LCD_Contrast(unsigned contrast);
+
+/* ---- sticks, switches, buttons, touch ---- */
+void CHAN_Init(void);
+int32_t CHAN_ReadInput(int channel);
+int32_t CHAN_ReadRawInput(int channel);
+uint32_t ScanButtons(void);
+void Initialize_ButtonMatrix(void);
+void SPITouch_Init(void);
+uint8_t SPITouch_IRQ(void);
+
+/* ---- tone output ---- */
+void SOUND_Init(void);
+
+/* ---- backlight, flash, uart, usb, ppm ---- */
+void BACKLIGHT_Init(void);
+void BACKLIGHT_Brightness(unsigned brightness);
+void SPIFlash_Init(void);
+void SPI_FlashBlockWriteEnable(unsigned enable);
+uint32_t ReadFlashID(void);
+void UART_Initialize(void);
+void UART_SetDataRate(uint32_t rate);
+uint8_t UART_Send(uint8_t *data, uint16_t len);
+void USB_Enable(unsigned type, unsigned use_interrupt);
+void USB_Disable(void);
+void HID_Enable(void);
+void HID_Disable(void);
+void HID_Write(int8_t *packet, uint8_t num_channels);
+void PPMin_TIM_Init(void);
+void PPMin_Start(void);
+void PPMin_Stop(void);
+void PPM_Enable(unsigned low_time, volatile uint16_t *pulses);
+void PWM_Initialize(void);
+void PWM_Stop(void);
+extern volatile uint8_t ppmSync;
+extern volatile int32_t ppmChannels[8];
+extern volatile uint8_t ppmin_num_channels;
+
+/* ---- radio-module bus ---- */
+struct mcu_pin {
+    uint32_t port;
+    uint16_t pin;
+};
+enum TxModule { CYRF6936 = 0, A7105, CC2500, NRF24L01, MULTIMOD, TX_MODULE_LAST };
+uint8_t PROTOSPI_xfer(uint8_t byte);
+uint8_t PROTOSPI_read3wire(void);
+/* Chip-select edge of module `module` (selected 1 = low); PROTO_CS_LO/HI
+ * call it so that the test host's recording bus sees every transaction. */
+void PROTOSPI_select(int module, int selected);
+int CYRF_Reset(void);
+int A7105_Reset(void);
+int CC2500_Reset(void);
+int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
+int SPI_ProtoGetPinConfig(int module, int state);
+void SPI_ProtoInit(void);
+void SPI_AVRProgramInit(void);
+void MCU_InitModules(void);
+int MCU_SetPin(struct mcu_pin *port, const char *name);
+void MCU_SerialNumber(uint8_t *var, int len);
+void _usleep(uint32_t usec);
+
+/* ---- file system (rooted in the data directory) ---- */
+int FS_Mount(void *FAT, const char *drive);
+int FS_OpenDir(const char *path);
+int FS_ReadDir(char *path);
+void FS_CloseDir(void);
+void fempty(FILE *fh);

@@ -1,0 +1,144 @@
+/* The emulator window: the doubled frame, the read-outs and the keyboard. */
+#include "config/modelfile.h"
+#include "config/txfile.h"
+#include "mixer.h"
+#include "target/common/emu/desktop/tick.h"
+#include "target/common/emu/emu.h"
+#include "target/common/emu/keys.h"
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <stdlib.h>
+
+static const int image_ypos = 100;
+
+class mywin : public Fl_Window {
+  public:
+    mywin(int w, int h) : Fl_Window(w, h) {}
+    int handle(int event) override;
+};
+
+class image_box : public Fl_Box {
+  public:
+    image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    void draw() override;
+};
+
+static mywin *main_window;
+static image_box *image;
+
+void image_box::draw()
+{
+    const int w = LCD_WIDTH * EMU_SCALE;
+    for (int y = 0; y < LCD_HEIGHT * EMU_SCALE; y++)
+        for (int x = 0; x < w; x++)
+            memcpy(&gui.scaled_img[(y * w + x) * 3], &gui.image[((y / 2) * LCD_WIDTH + x / 2) * 3], 3);
+    fl_draw_image(gui.scaled_img, this->x(), this->y(), w, LCD_HEIGHT * EMU_SCALE, 3, w * 3);
+}
+
+int mywin::handle(int event)
+{
+    int shift = Fl::event_state(FL_SHIFT) ? 1 : 0;
+    switch (event) {
+    case FL_KEYDOWN:
+        redraw();
+        EMU_KeyDown(Fl::event_key(), Fl::event_text(), shift);
+        return 1;
+    case FL_KEYUP:
+        EMU_KeyUp(Fl::event_key(), Fl::event_text(), shift);
+        return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return 1;
+    default:
+        return Fl_Window::handle(event);
+    }
+}
+
+static void close_window(Fl_Widget *widget, void *param)
+{
+    (void)widget;
+    (void)param;
+    char label[64];
+    snprintf(label, sizeof(label), "%s && %s\n", _tr("Save"), _tr("Exit"));
+    int choice = fl_choice(" ", label, _tr("Exit"), NULL);
+    if (choice == 0) {
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+    }
+    PWR_Shutdown();
+}
+
+static void set_text(Fl_Output *o, s32 value)
+{
+    char txt[32];
+    snprintf(txt, sizeof(txt), "%6.2f%%", value * 100.0 / 10000);
+    if (!o->value() || strcmp(o->value(), txt) != 0)
+        o->value(txt);
+}
+
+static void update_channels(void *param)
+{
+    (void)param;
+    if (!gui.final[11])
+        return;
+    for (int i = 0; i < 22; i++)
+        set_text((Fl_Output *)gui.raw[i], CHAN_ReadInput(i + 1));
+    for (int i = 0; i < 12; i++)
+        set_text((Fl_Output *)gui.final[i], Channels[i]);
+}
+
+static char labels[34][16];
+
+void LCD_Init(void)
+{
+    Fl::visual(FL_RGB);
+    const int w = LCD_WIDTH * EMU_SCALE, h = LCD_HEIGHT * EMU_SCALE;
+    const int win_h = h > 328 ? h : 328;
+    main_window = new mywin(w + 340, win_h);
+    main_window->label("Orvalinth Devo 12E");
+    image = new image_box(0, image_ypos, w, h);
+    memset(&gui, 0, sizeof(gui));
+    for (int i = 0; i < 22; i++) {
+        /* source names come with the input sources; stick names meanwhile */
+        if (i <= 3)
+            snprintf(labels[i], 16, "%s [%s]", tx_stick_names[i], emu_shortcuts[i]);
+        else
+            snprintf(labels[i], 16, "IN%d [%s]", i + 1, emu_shortcuts[i]);
+        int x = i <= 10 ? 366 : 526;
+        int y = i <= 10 ? 20 * i + 5 : 20 * i - 215;
+        Fl_Output *o = new Fl_Output(x, y, 60, 15, labels[i]);
+        o->textsize(10);
+        o->labelsize(10);
+        gui.raw[i] = o;
+    }
+    for (int i = 0; i < 4; i++) {
+        for (int col = 0; col < 3; col++) {
+            int ch = i + 4 * col;
+            snprintf(labels[22 + ch], 16, "Ch%d", ch + 1);
+            Fl_Output *o = new Fl_Output(316 + 110 * col, 243 + 20 * i, 50, 15, labels[22 + ch]);
+            o->textsize(10);
+            o->labelsize(10);
+            gui.final[ch] = o;
+        }
+    }
+    main_window->end();
+    main_window->show();
+    main_window->callback(close_window);
+    Fl::add_check(update_channels);
+    Fl::wait();
+    gui.last_redraw = CLOCK_getms();
+    gui.init = 1;
+}
+
+void EMU_CheckEvents(void) { Fl::check(); }
+void EMU_Flush(void) { Fl::flush(); }
+void EMU_ShowFrame(void)
+{
+    if (image)
+        image->redraw();
+    Fl::check();
+}

@@ -1,0 +1,38 @@
+/* State of the emulated transmitter shared by both hosts: the frame, the
+ * sticks, switches and buttons the keyboard drives, and the power flag. */
+#pragma once
+#include "common.h"
+
+#define LCD_WIDTH 128
+#define LCD_HEIGHT 64
+#define EMU_SCALE 2
+
+struct Gui {
+    u16 xstart, xend, ystart, yend;
+    u16 x, y;
+    s8 dir;
+    u32 buttons;
+    int throttle, rudder, elevator, aileron;
+    int aux2, aux3;
+    int aux4, aux5, aux6, aux7;
+    int rud_dr, ail_dr, ele_dr;
+    int dr;
+    int gear;
+    int mix, fmod;
+    int hold, trn;
+    u8 powerdown;
+    u8 mouse;
+    u16 mousex, mousey;
+    void *raw[22];   /* read-out widgets of the raw inputs (desktop only) */
+    void *final[12]; /* read-out widgets of the channels (desktop only) */
+    u32 last_redraw;
+    u8 image[LCD_WIDTH * LCD_HEIGHT * 3];
+    u8 scaled_img[LCD_WIDTH * EMU_SCALE * LCD_HEIGHT * EMU_SCALE * 3];
+    u8 init;
+};
+extern struct Gui gui;
+
+/* Window-system hooks each host provides (no-ops on the test host). */
+void EMU_CheckEvents(void); /* dispatch pending events without waiting */
+void EMU_Flush(void);       /* perform pending redraws */
+void EMU_ShowFrame(void);   /* mark the picture for redraw and dispatch */

@@ -1,0 +1,119 @@
+/* The PC keyboard standing in for the transmitter's controls. */
+#include "target/common/emu/keys.h"
+#include "target/common/emu/emu.h"
+#include "tx.h"
+
+const u16 keymap[19] = {'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R', 'G', 'T', 'H', 'Y',
+                        EMU_KEY_LEFT, EMU_KEY_RIGHT, EMU_KEY_DOWN, EMU_KEY_UP,
+                        EMU_KEY_RETURN, EMU_KEY_ESCAPE, 0};
+
+const char *const emu_shortcuts[22] = {"r/f", "q/a", "e/d", "w/s", "t/g", "y/h", "u/j", "i/k",
+                                       "x",   "x",   "c",   "c",   "v",   "v",   "z",   "z",
+                                       "b",   "b",   "b",   "n",   "n",   "n"};
+
+const char *const tx_stick_names[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
+
+int EMU_GetButton(int key, int shift)
+{
+    if (shift && key > 96)
+        key -= 32;
+    for (int i = 0; keymap[i]; i++)
+        if (keymap[i] == key)
+            return i;
+    return -1;
+}
+
+static int lookup(int code, const char *text, int shift)
+{
+    int b = -1;
+    if (text && text[0])
+        b = EMU_GetButton((signed char)text[0], shift);
+    if (b < 0)
+        b = EMU_GetButton(code, shift);
+    return b;
+}
+
+static void step(int *pos, int delta)
+{
+    *pos += delta;
+    if (*pos < 0)
+        *pos = 0;
+    if (*pos > 10)
+        *pos = 10;
+}
+
+static void flip(int *counter) { *counter = (*counter + 1) % 6; }
+
+void EMU_KeyDown(int code, const char *text, int shift)
+{
+    int b = lookup(code, text, shift);
+    if (b >= 0) {
+        gui.buttons |= 1u << b;
+        return;
+    }
+    if (text && (strcmp(text, "\\") == 0 || strcmp(text, "'") == 0)) {
+        gui.powerdown = 1;
+        return;
+    }
+    switch (code) {
+    case 'q': step(&gui.elevator, 1); break;
+    case 'a': step(&gui.elevator, -1); break;
+    case 'w': step(&gui.rudder, 1); break;
+    case 's': step(&gui.rudder, -1); break;
+    case 'e': step(&gui.throttle, 1); break;
+    case 'd': step(&gui.throttle, -1); break;
+    case 'r': step(&gui.aileron, 1); break;
+    case 'f': step(&gui.aileron, -1); break;
+    case 't': step(&gui.aux4, 1); break;
+    case 'g': step(&gui.aux4, -1); break;
+    case 'y': step(&gui.aux5, 1); break;
+    case 'h': step(&gui.aux5, -1); break;
+    case 'u': step(&gui.aux6, 1); break;
+    case 'j': step(&gui.aux6, -1); break;
+    case 'i': step(&gui.aux7, 1); break;
+    case 'k': step(&gui.aux7, -1); break;
+    case 'o': step(&gui.aux2, 1); break;
+    case 'l': step(&gui.aux2, -1); break;
+    case 'p': step(&gui.aux3, 1); break;
+    case ';': step(&gui.aux3, -1); break;
+    case 'x': flip(&gui.rud_dr); break;
+    case 'c': flip(&gui.ele_dr); break;
+    case 'v':
+        flip(&gui.ail_dr);
+        gui.dr = gui.ail_dr;
+        break;
+    case 'z': flip(&gui.gear); break;
+    case 'b': flip(&gui.mix); break;
+    case 'n': flip(&gui.fmod); break;
+    case 'm': flip(&gui.hold); break;
+    case ',': flip(&gui.trn); break;
+    case '\'':
+    case '\\': gui.powerdown = 1; break;
+    default: break;
+    }
+}
+
+void EMU_KeyUp(int code, const char *text, int shift)
+{
+    int b = lookup(code, text, shift);
+    if (b >= 0)
+        gui.buttons &= ~(1u << b);
+}
+
+void set_stick_positions(void)
+{
+    gui.throttle = gui.elevator = gui.aileron = gui.rudder = 5;
+    if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
+        gui.throttle = 0;
+    else
+        gui.elevator = 0;
+    gui.aux2 = gui.aux3 = gui.aux4 = gui.aux5 = gui.aux6 = gui.aux7 = 5;
+}
+
+void CLOCK_ResetWatchdog(void)
+{
+    if (gui.init) {
+        set_stick_positions();
+        gui.init = 0;
+    }
+}

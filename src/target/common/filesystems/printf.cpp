@@ -1,0 +1,168 @@
+/* The firmware's formatter. Its quirks are behaviour the texts rely on:
+ * no precision, no '-' flag, zero padding goes before the sign. */
+#include "common.h"
+#include "pages/128x64x1/debuglog.h"
+
+static void out(void *putp, putcf putf, int limit, int *count, char c)
+{
+    /* limit < 0 means unbounded (TFP_NOLIMIT is the most negative int) */
+    if (limit >= 0 && *count + 1 >= limit)
+        return;
+    putf(putp, c);
+    (*count)++;
+}
+
+static int utoa_buf(unsigned int num, unsigned int base, int uc, char *bf)
+{
+    char tmp[12];
+    int n = 0;
+    do {
+        unsigned d = num % base;
+        tmp[n++] = (char)(d < 10 ? '0' + d : (uc ? 'A' : 'a') + d - 10);
+        num /= base;
+    } while (num);
+    for (int i = 0; i < n; i++)
+        bf[i] = tmp[n - 1 - i];
+    return n;
+}
+
+void tfp_format(void *putp, putcf putf, int buffer_len, const char *fmt, va_list va)
+{
+    int count = 0;
+    char bf[16];
+    char ch;
+    while ((ch = *(fmt++))) {
+        if (ch != '%') {
+            out(putp, putf, buffer_len, &count, ch);
+            continue;
+        }
+        char lz = 0;
+        int w = 0;
+        ch = *(fmt++);
+        if (ch == '0') {
+            ch = *(fmt++);
+            lz = 1;
+        }
+        while (ch >= '0' && ch <= '9') {
+            w = w * 10 + (ch - '0');
+            ch = *(fmt++);
+        }
+        if (ch == 'l')
+            ch = *(fmt++);
+        const char *text = NULL;
+        int len = 0;
+        int zero_ok = 0;
+        switch (ch) {
+        case 0:
+            return;
+        case 'u':
+            len = utoa_buf(va_arg(va, unsigned int), 10, 0, bf);
+            text = bf;
+            zero_ok = 1;
+            break;
+        case 'd': {
+            int v = va_arg(va, int);
+            unsigned int uv = (unsigned int)v;
+            if (v < 0) {
+                bf[0] = '-';
+                uv = 0u - uv;
+                len = 1 + utoa_buf(uv, 10, 0, bf + 1);
+            } else {
+                len = utoa_buf(uv, 10, 0, bf);
+            }
+            text = bf;
+            zero_ok = 1;
+            break;
+        }
+        case 'x':
+        case 'X':
+            len = utoa_buf(va_arg(va, unsigned int), 16, ch == 'X', bf);
+            text = bf;
+            zero_ok = 1;
+            break;
+        case 's':
+            text = va_arg(va, const char *);
+            if (!text)
+                text = "(null)";
+            len = (int)strlen(text);
+            break;
+        case 'c':
+            out(putp, putf, buffer_len, &count, (char)va_arg(va, int));
+            continue;
+        case '%':
+            out(putp, putf, buffer_len, &count, '%');
+            continue;
+        default:
+            /* unknown conversions (including '.') are dropped */
+            continue;
+        }
+        char pad = (lz && zero_ok) ? '0' : ' ';
+        for (int i = len; i < w; i++)
+            out(putp, putf, buffer_len, &count, pad);
+        for (int i = 0; i < len; i++)
+            out(putp, putf, buffer_len, &count, text[i]);
+    }
+}
+
+/* Console output is collected in a local buffer and written with one call,
+ * so the tick can print while the main thread is stopped anywhere. */
+struct console_buf {
+    char buf[256];
+    int len;
+};
+
+static void console_putc(void *p, char c)
+{
+    struct console_buf *cb = (struct console_buf *)p;
+    DEBUGLOG_Putc(c);
+    cb->buf[cb->len++] = c;
+    if (cb->len == (int)sizeof(cb->buf)) {
+        printstr(cb->buf, cb->len);
+        cb->len = 0;
+    }
+}
+
+void tfp_printf(const char *fmt, ...)
+{
+    struct console_buf cb;
+    cb.len = 0;
+    va_list va;
+    va_start(va, fmt);
+    tfp_format(&cb, console_putc, TFP_NOLIMIT, fmt, va);
+    va_end(va);
+    if (cb.len)
+        printstr(cb.buf, cb.len);
+}
+
+static void putcp(void *p, char c)
+{
+    char **s = (char **)p;
+    *(*s)++ = c;
+    **s = 0;
+}
+
+void tfp_sprintf(char *s, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    tfp_format(&s, putcp, TFP_NOLIMIT, fmt, va);
+    va_end(va);
+}
+
+void tfp_snprintf(char *s, int len, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    tfp_format(&s, putcp, len, fmt, va);
+    va_end(va);
+}
+
+static void putcf_file(void *p, char c) { fputc(c, (FILE *)p); }
+
+void tfp_fprintf(FILE *fh, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    tfp_format(fh, putcf_file, TFP_NOLIMIT, fmt, va);
+    va_end(va);
+}

@@ -1,0 +1,4 @@
+/* Telemetry store. Placeholder: no alarms. */
+#include "telemetry.h"
+
+void TELEMETRY_Alarm(void) {}

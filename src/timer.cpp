@@ -1,0 +1,4 @@
+/* Model timers. Placeholder: no timer runs. */
+#include "timer.h"
+
+void TIMER_Update(void) {}

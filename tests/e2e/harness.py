@@ -1,0 +1,209 @@
+"""Drives the real emu_devo12e under a private Xvfb with xdotool, and reads
+its screen back: the 256 x 128 picture box of the window is cut out, halved
+and compared pixel for pixel with 128 x 64 frames stored as plain PBM."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PICTURE_X, PICTURE_Y = 0, 100
+LCD_W, LCD_H = 128, 64
+
+
+class Emulator:
+    def __init__(self, binary, srcdir, datadir=True, tx_ini=None):
+        self.binary = binary
+        self.srcdir = srcdir
+        self.work = tempfile.mkdtemp(prefix="orv_e2e_")
+        self.data = os.path.join(self.work, "filesystem", "devo12e")
+        if datadir:
+            shutil.copytree(os.path.join(srcdir, "filesystem", "devo12e"), self.data)
+            if tx_ini is not None:
+                with open(os.path.join(self.data, "tx.ini"), "w") as fh:
+                    fh.write(tx_ini)
+        self.xvfb = None
+        self.proc = None
+        self.win = None
+        self.display = None
+
+    # ---- process ----
+    def start(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        num = b""
+        while not num.endswith(b"\n"):
+            c = os.read(r, 1)
+            if not c:
+                raise RuntimeError("Xvfb did not start")
+            num += c
+        os.close(r)
+        self.display = ":" + num.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.out = open(os.path.join(self.work, "stdout.txt"), "wb")
+        self.proc = subprocess.Popen([self.binary], cwd=self.work, env=self.env,
+                                     stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.win = self._find_window()
+        return self
+
+    def _find_window(self, timeout=15):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise RuntimeError("emulator exited early:\n" + self.stdout())
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                               env=self.env, capture_output=True, text=True)
+            ids = r.stdout.split()
+            if ids:
+                return ids[0]
+            time.sleep(0.05)
+        raise RuntimeError("no emulator window")
+
+    def stdout(self):
+        with open(os.path.join(self.work, "stdout.txt"), "rb") as fh:
+            return fh.read().decode("utf-8", "replace")
+
+    def wait_output(self, text, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            if text in self.stdout():
+                return True
+            time.sleep(0.05)
+        return False
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self):
+        for p in (self.proc, self.xvfb):
+            if p and p.poll() is None:
+                p.kill()
+                p.wait()
+        if self.out:
+            self.out.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *a):
+        self.close()
+
+    # ---- keys ----
+    def _xdo(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def key(self, *names, delay_ms=60):
+        """Taps keys (xdotool key names: q, Return, Up, shift+q, apostrophe)."""
+        self._xdo("windowfocus", "--sync", self.win)
+        self._xdo("key", "--delay", str(delay_ms), *names)
+
+    def hold(self, name, ms):
+        self._xdo("windowfocus", "--sync", self.win)
+        self._xdo("keydown", name)
+        time.sleep(ms / 1000.0)
+        self._xdo("keyup", name)
+
+    def power_off(self):
+        self.key("apostrophe")
+
+    # ---- screen ----
+    def grab(self):
+        """The whole window as (width, height, rgb bytes)."""
+        ppm = subprocess.run(["import", "-window", self.win, "ppm:-"], env=self.env,
+                             capture_output=True, check=True).stdout
+        return parse_ppm(ppm)
+
+    def frame(self):
+        """The emulated 128 x 64 display as rows of 0/1 (1 = black pixel)."""
+        w, h, rgb = self.grab()
+        rows = []
+        for y in range(LCD_H):
+            row = []
+            for x in range(LCD_W):
+                px, py = PICTURE_X + 2 * x, PICTURE_Y + 2 * y
+                i = (py * w + px) * 3
+                row.append(1 if rgb[i] < 0x55 else 0)
+            rows.append(row)
+        return rows
+
+    def wait_frame(self, want, timeout=5):
+        end = time.time() + timeout
+        got = None
+        while time.time() < end:
+            got = self.frame()
+            if got == want:
+                return got
+            time.sleep(0.1)
+        return got
+
+
+def parse_ppm(data):
+    parts = []
+    pos = 0
+    while len(parts) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            while data[pos:pos + 1] != b"\n":
+                pos += 1
+            continue
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        parts.append(data[start:pos])
+    pos += 1
+    assert parts[0] == b"P6", parts[0]
+    w, h, maxval = int(parts[1]), int(parts[2]), int(parts[3])
+    assert maxval == 255
+    return w, h, data[pos:pos + w * h * 3]
+
+
+def read_pbm(path):
+    with open(path) as fh:
+        tokens = [t for line in fh for t in line.split("#")[0].split()]
+    assert tokens[0] == "P1"
+    w, h = int(tokens[1]), int(tokens[2])
+    bits = "".join(tokens[3:])
+    return [[int(bits[y * w + x]) for x in range(w)] for y in range(h)]
+
+
+def pbm_text(rows):
+    return "P1\n%d %d\n" % (len(rows[0]), len(rows)) + "".join("".join(map(str, r)) + "\n" for r in rows)
+
+
+def diff_text(want, got):
+    lines = []
+    for y, (a, b) in enumerate(zip(want, got)):
+        if a != b:
+            lines.append("row %2d want %s" % (y, "".join(map(str, a))))
+            lines.append("       got  %s" % "".join(map(str, b)))
+    return "\n".join(lines)
+
+
+class Checks:
+    """Counts checks and prints the closing line; exits non-zero on failure."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, cond, what):
+        if cond:
+            self.passed += 1
+            print("ok   " + what)
+        else:
+            self.failed += 1
+            print("FAIL " + what)
+        sys.stdout.flush()
+
+    def done(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        sys.exit(1 if self.failed else 0)

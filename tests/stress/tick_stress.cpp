@@ -1,0 +1,105 @@
+/* The real desktop tick under load: the main thread prints, allocates and
+ * reads files flat out while the tick runs the protocol timer every 1 ms and
+ * prints too. Checks the rate, that the two never ran at the same time, and
+ * that nothing deadlocked (the program ends). Usage: tick_stress SECONDS */
+#include "clock.h"
+#include "common.h"
+#include "target/common/emu/desktop/tick.h"
+#include "target/common/emu/emu.h"
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+volatile u8 priority_ready;
+static volatile u64 main_progress;
+static volatile u32 proto_runs, medium_runs, overlaps, wrong_thread;
+static pid_t main_tid;
+
+void medium_priority_cb(void) { medium_runs++; }
+
+static u16 proto_cb(void)
+{
+    u64 before = main_progress;
+    if ((pid_t)syscall(SYS_gettid) != main_tid)
+        wrong_thread++;
+    proto_runs++;
+    if (proto_runs % 50 == 0)
+        tfp_printf("tick %u\n", (unsigned)proto_runs);
+    /* spend a little time so a concurrently running main would show */
+    for (volatile int i = 0; i < 2000; i++) {
+    }
+    if (main_progress != before)
+        overlaps++;
+    return 1;
+}
+
+/* Board functions the pulled-in firmware objects may reference. */
+void EMU_CheckEvents(void) {}
+void EMU_Flush(void) {}
+void EMU_ShowFrame(void) {}
+int PWR_CheckPowerSwitch(void) { return 0; }
+void PWR_Shutdown(void) { exit(0); }
+void PWR_Sleep(void) {}
+
+int main(int argc, char **argv)
+{
+    int seconds = argc > 1 ? atoi(argv[1]) : 4;
+    main_tid = (pid_t)syscall(SYS_gettid);
+    int saved_stdout = dup(1);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+
+    CLOCK_Init();
+    u32 start = CLOCK_getms() + 100; /* the first expiry comes after 100 ms */
+    CLOCK_StartTimer(100, proto_cb);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 100);
+    FILE *self = fopen("/proc/self/status", "r");
+    if (self)
+        fclose(self);
+    u32 end = start + (u32)seconds * 1000;
+    u32 loops = 0;
+    while (CLOCK_getms() < end) {
+        main_progress++;
+        tfp_printf("main %u\n", (unsigned)loops);
+        char *p = (char *)malloc(1 + (loops % 4096));
+        p[0] = 1;
+        main_progress++;
+        free(p);
+        FILE *fh = fopen("/proc/self/stat", "r");
+        if (fh) {
+            char buf[256];
+            while (fgets(buf, sizeof(buf), fh))
+                main_progress++;
+            fclose(fh);
+        }
+        printf("stdio %u\n", (unsigned)loops);
+        loops++;
+    }
+    TICK_Block();
+    fflush(stdout);
+    dup2(saved_stdout, 1);
+    u32 elapsed = CLOCK_getms() - start;
+    printf("tick_stress: %u main loops, %u protocol ticks, %u mixer runs in %u ms; overlaps %u, wrong thread %u\n",
+           loops, proto_runs, medium_runs, elapsed, overlaps, wrong_thread);
+    int ok = 1;
+    if (overlaps || wrong_thread) {
+        printf("FAIL: tick work ran beside the main thread\n");
+        ok = 0;
+    }
+    if (proto_runs < elapsed * 8 / 10) {
+        printf("FAIL: tick rate below 800 per second\n");
+        ok = 0;
+    }
+    /* the catch-up rule keeps the mixer at exactly one run per 5 ms of clock */
+    if (medium_runs + 3 < elapsed / 5 || medium_runs > elapsed / 5 + 3) {
+        printf("FAIL: mixer ran %u times, expected about %u\n", medium_runs, elapsed / 5);
+        ok = 0;
+    }
+    if (loops < 100) {
+        printf("FAIL: the main thread made no progress\n");
+        ok = 0;
+    }
+    printf(ok ? "tick_stress: OK\n" : "tick_stress: FAILED\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,122 @@
+#include "testhost.h"
+#include "clock.h"
+#include <time.h>
+#include <unistd.h>
+
+static u32 fake_ms;
+static u32 clock_step;
+static std::string console;
+std::vector<TestBusEvent> test_bus;
+static TestBusResponder responder;
+static int selected_module = -1;
+static int xfer_index;
+u64 test_usleep_total;
+static unsigned voltage = 9000;
+int test_show_frame_calls;
+static u32 rtc_delta;
+static u32 rtc_host = 1325376000u + 1000;
+
+void TEST_SetMs(u32 ms) { fake_ms = ms; }
+void TEST_AdvanceMs(u32 ms) { fake_ms += ms; }
+void TEST_RunTicks(u32 ms)
+{
+    for (u32 i = 0; i < ms; i++) {
+        fake_ms++;
+        ALARMhandler();
+    }
+}
+
+std::string &TEST_Console(void) { return console; }
+void TEST_ClearConsole(void) { console.clear(); }
+
+int TEST_Pixel(int x, int y) { return gui.image[(y * LCD_WIDTH + x) * 3] == 0 ? 1 : 0; }
+
+std::string TEST_FramePBM(void)
+{
+    std::string s = "P1\n128 64\n";
+    for (int y = 0; y < LCD_HEIGHT; y++) {
+        for (int x = 0; x < LCD_WIDTH; x++)
+            s += TEST_Pixel(x, y) ? '1' : '0';
+        s += '\n';
+    }
+    return s;
+}
+
+void TEST_SetBusResponder(TestBusResponder r) { responder = r; }
+void TEST_SetVoltage(unsigned mv) { voltage = mv; }
+
+void TEST_Reset(void)
+{
+    fake_ms = 0;
+    clock_step = 0;
+    console.clear();
+    test_bus.clear();
+    responder = nullptr;
+    selected_module = -1;
+    xfer_index = 0;
+    test_usleep_total = 0;
+    voltage = 9000;
+    test_show_frame_calls = 0;
+    memset(&gui, 0, sizeof(gui));
+    priority_ready = 0;
+    timer_enable = 0;
+    timer_callback = nullptr;
+    memset(msec_cbtime, 0, sizeof(msec_cbtime));
+}
+
+/* ---- board functions ---- */
+void PWR_Init(void) {}
+int PWR_CheckPowerSwitch(void) { return gui.powerdown; }
+void PWR_Shutdown(void) { throw TestShutdown{0}; }
+void PWR_Sleep(void) { TEST_RunTicks(1); }
+unsigned PWR_ReadVoltage(void) { return voltage; }
+void CLOCK_Init(void) { timer_callback = nullptr; }
+void TEST_SetClockStep(u32 ms) { clock_step = ms; }
+u32 CLOCK_getms(void)
+{
+    u32 now = fake_ms;
+    fake_ms += clock_step;
+    return now;
+}
+void CLOCK_StartWatchdog(void) {}
+void RTC_Init(void) { rtc_delta = 1325376000u; }
+u32 RTC_GetValue(void) { return rtc_host - rtc_delta; }
+void RTC_SetValue(u32 value) { rtc_delta = rtc_host - value; }
+
+void printstr(const char *ptr, int len) { console.append(ptr, (size_t)len); }
+
+void LCD_Init(void)
+{
+    memset(&gui, 0, sizeof(gui));
+    gui.init = 1;
+}
+void EMU_CheckEvents(void) {}
+void EMU_Flush(void) {}
+void EMU_ShowFrame(void) { test_show_frame_calls++; }
+
+void SOUND_Init(void) {}
+
+u8 PROTOSPI_xfer(u8 byte)
+{
+    u8 in = responder ? responder(byte, selected_module, xfer_index) : byte;
+    test_bus.push_back({BUS_XFER, selected_module, byte, in});
+    xfer_index++;
+    return in;
+}
+
+u8 PROTOSPI_read3wire(void)
+{
+    u8 in = responder ? responder(0, selected_module, xfer_index) : 0;
+    test_bus.push_back({BUS_READ3WIRE, selected_module, 0, in});
+    xfer_index++;
+    return in;
+}
+
+void PROTOSPI_select(int module, int selected)
+{
+    test_bus.push_back({selected ? BUS_SELECT : BUS_DESELECT, module, 0, 0});
+    selected_module = selected ? module : -1;
+    xfer_index = 0;
+}
+
+void _usleep(u32 usec) { test_usleep_total += usec; }

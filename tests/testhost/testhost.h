@@ -1,0 +1,58 @@
+/* The test host: board functions backed by test-controlled state.
+ * A fake millisecond clock, the shared in-memory frame and stick record
+ * (gui), a recording module bus, a captured console. */
+#pragma once
+#include "common.h"
+#include "target/common/emu/emu.h"
+#include <functional>
+#include <string>
+#include <vector>
+
+/* PWR_Shutdown throws this, so a test can observe the end of the program. */
+struct TestShutdown {
+    int status;
+};
+
+/* Fake clock. */
+void TEST_SetMs(u32 ms);
+void TEST_AdvanceMs(u32 ms);
+/* Advance the clock 1 ms at a time, running the tick handler after each step. */
+void TEST_RunTicks(u32 ms);
+
+/* Console captured from printstr. */
+std::string &TEST_Console(void);
+void TEST_ClearConsole(void);
+
+/* Frame: 1 if the pixel is on (black). */
+int TEST_Pixel(int x, int y);
+/* The frame as a plain PBM (P1) text. */
+std::string TEST_FramePBM(void);
+/* Counters of the window-system hooks. */
+extern int test_show_frame_calls;
+
+/* Recording module bus. */
+enum TestBusKind { BUS_SELECT, BUS_DESELECT, BUS_XFER, BUS_READ3WIRE };
+struct TestBusEvent {
+    TestBusKind kind;
+    int module; /* for select/deselect */
+    u8 out;     /* byte sent (xfer) */
+    u8 in;      /* byte returned */
+};
+extern std::vector<TestBusEvent> test_bus;
+/* Answers a transfer: given the byte clocked out, the selected module and the
+ * index of this byte within the current transaction (0 = first after select),
+ * return the byte clocked in. The default echoes the byte, like the desktop. */
+using TestBusResponder = std::function<u8(u8 out, int module, int index)>;
+void TEST_SetBusResponder(TestBusResponder r);
+extern u64 test_usleep_total;
+
+/* Battery voltage reported by PWR_ReadVoltage (mV). */
+void TEST_SetVoltage(unsigned mv);
+
+/* Reset every piece of test-host state (clock 0, frame black, console empty,
+ * bus log empty, gui zeroed). */
+void TEST_Reset(void);
+
+/* Each CLOCK_getms call advances the fake clock by this much afterwards
+ * (0 = frozen), so busy-waits on the clock end in tests. */
+void TEST_SetClockStep(u32 ms);

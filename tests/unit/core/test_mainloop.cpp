@@ -1,0 +1,68 @@
+#include "main.h"
+#include "testhost.h"
+#include "tx.h"
+#include <gtest/gtest.h>
+
+class MainLoop : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        TEST_Reset();
+        TX_SetDefaults(&Transmitter);
+    }
+};
+
+TEST_F(MainLoop, FirstPassPlacesSticksByMode)
+{
+    struct {
+        u8 mode;
+        s32 in2, in3;
+    } cases[] = {{MODE_1, 0, -10000}, {MODE_2, -10000, 0}, {MODE_3, 0, -10000}, {MODE_4, -10000, 0}};
+    for (auto &c : cases) {
+        TEST_Reset();
+        Transmitter.mode = c.mode;
+        LCD_Init(); /* window ready: gui.init = 1, every position 0 */
+        EXPECT_EQ(-10000, CHAN_ReadInput(INP_AUX4));
+        EventLoop();
+        EXPECT_EQ(c.in2, CHAN_ReadInput(INP_ELEVATOR)) << (int)c.mode;
+        EXPECT_EQ(c.in3, CHAN_ReadInput(INP_THROTTLE)) << (int)c.mode;
+        EXPECT_EQ(0, CHAN_ReadInput(INP_AILERON));
+        EXPECT_EQ(0, CHAN_ReadInput(INP_AUX7));
+        EXPECT_EQ(0, gui.init);
+        gui.elevator = 9;
+        EventLoop(); /* later passes leave the sticks alone */
+        EXPECT_EQ(8000, CHAN_ReadInput(INP_ELEVATOR));
+    }
+}
+
+TEST_F(MainLoop, ClearsReadyBits)
+{
+    priority_ready = 3;
+    EventLoop();
+    EXPECT_EQ(0, priority_ready);
+    priority_ready = 1;
+    EventLoop();
+    EXPECT_EQ(0, priority_ready);
+}
+
+TEST_F(MainLoop, PowerOffWithoutShutdownTuneIsImmediate)
+{
+    TEST_SetMs(5000);
+    TEST_SetClockStep(1);
+    gui.powerdown = 1;
+    Transmitter.music_shutdown = 0;
+    EXPECT_THROW(EventLoop(), TestShutdown);
+    EXPECT_LT(CLOCK_getms(), 5000u + 50);
+}
+
+TEST_F(MainLoop, PowerOffWithShutdownTuneWaits700ms)
+{
+    TEST_SetMs(5000);
+    TEST_SetClockStep(1);
+    gui.powerdown = 1;
+    Transmitter.music_shutdown = 1;
+    EXPECT_THROW(EventLoop(), TestShutdown);
+    u32 now = CLOCK_getms();
+    EXPECT_GE(now, 5700u);
+    EXPECT_LT(now, 5760u);
+}
