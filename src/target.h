@@ -45,6 +45,12 @@ uint8_t SPITouch_IRQ(void);
 
 /* ---- tone output ---- */
 void SOUND_Init(void);
+/* Loads one period of a tone; freq 0 is a rest; volume 0-100. */
+void SOUND_SetFrequency(unsigned freq, unsigned volume);
+/* Plays for msec, then asks next_note_cb for the next duration (0 ends). */
+void SOUND_Start(unsigned msec, uint16_t (*next_note_cb)(void));
+void SOUND_StartWithoutVibrating(unsigned msec, uint16_t (*next_note_cb)(void));
+void SOUND_Stop(void);
 
 /* ---- backlight, flash, uart, usb, ppm ---- */
 void BACKLIGHT_Init(void);

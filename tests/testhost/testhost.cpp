@@ -57,6 +57,7 @@ void TEST_Reset(void)
     test_usleep_total = 0;
     voltage = 9000;
     test_show_frame_calls = 0;
+    test_tones.clear();
     memset(&gui, 0, sizeof(gui));
     priority_ready = 0;
     timer_enable = 0;
@@ -94,7 +95,6 @@ void EMU_CheckEvents(void) {}
 void EMU_Flush(void) {}
 void EMU_ShowFrame(void) { test_show_frame_calls++; }
 
-void SOUND_Init(void) {}
 
 u8 PROTOSPI_xfer(u8 byte)
 {

@@ -56,3 +56,12 @@ void TEST_Reset(void);
 /* Each CLOCK_getms call advances the fake clock by this much afterwards
  * (0 = frozen), so busy-waits on the clock end in tests. */
 void TEST_SetClockStep(u32 ms);
+
+/* Tone output: every tone the firmware started or chained, in order. */
+struct TestTone {
+    unsigned freq, volume, msec;
+};
+extern std::vector<TestTone> test_tones;
+/* Runs the audio thread's next-note request once (1 if a tone followed). */
+int TEST_PlayNextNote(void);
+void TEST_PlayWholeTune(void);
