@@ -30,6 +30,7 @@ int PWR_CheckPowerSwitch(void)
 void PWR_Shutdown(void)
 {
     TICK_Block();
+    SOUND_Shutdown();
     fflush(stdout);
     exit(0);
 }

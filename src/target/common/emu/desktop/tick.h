@@ -7,3 +7,6 @@ void TICK_Block(void);
 void TICK_Unblock(void);
 /* How many ticks ran (for the stress test and the lateness benchmark). */
 u32 TICK_Count(void);
+
+/* Closes the audio stream and library before the process ends. */
+void SOUND_Shutdown(void);
