@@ -13,8 +13,12 @@ LCD_W, LCD_H = 128, 64
 
 
 class Emulator:
-    def __init__(self, binary, srcdir, datadir=True, tx_ini=None):
-        self.binary = binary
+    def __init__(self, binary, srcdir, datadir=True, tx_ini=None, probe=False, env=None):
+        # the test-only build reports its read-outs and buttons on the console
+        self.binary = binary + "_probe" if probe else binary
+        self.extra_env = env or {}
+        self.defer_start = False
+        self.out = None
         self.srcdir = srcdir
         self.work = tempfile.mkdtemp(prefix="orv_e2e_")
         self.data = os.path.join(self.work, "filesystem", "devo12e")
@@ -43,7 +47,7 @@ class Emulator:
             num += c
         os.close(r)
         self.display = ":" + num.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env = dict(os.environ, DISPLAY=self.display, **self.extra_env)
         self.out = open(os.path.join(self.work, "stdout.txt"), "wb")
         self.proc = subprocess.Popen([self.binary], cwd=self.work, env=self.env,
                                      stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
@@ -91,7 +95,8 @@ class Emulator:
         shutil.rmtree(self.work, ignore_errors=True)
 
     def __enter__(self):
-        return self.start()
+        # a test that must prepare files before start sets self.defer_start
+        return self if getattr(self, "defer_start", False) else self.start()
 
     def __exit__(self, *a):
         self.close()
@@ -113,6 +118,48 @@ class Emulator:
 
     def power_off(self):
         self.key("apostrophe")
+
+    def close_window(self):
+        """Closes the window as a window manager would (the close dialog opens)."""
+        xclose = os.path.join(os.path.dirname(self.binary), "xclose")
+        subprocess.run([xclose, self.win], env=self.env, check=True)
+
+    def windows(self):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                           env=self.env, capture_output=True, text=True)
+        return r.stdout.split()
+
+    def wait_new_window(self, timeout=5):
+        end = time.time() + timeout
+        while time.time() < end:
+            others = [w for w in self.windows() if w != self.win]
+            if others:
+                return others[0]
+            time.sleep(0.05)
+        return None
+
+    def key_in(self, win, *names):
+        self._xdo("windowfocus", "--sync", win)
+        self._xdo("key", "--delay", "60", *names)
+
+    def readouts(self):
+        """Latest value of every read-out ("raw1".."raw22", "ch1".."ch12") and the button bits."""
+        vals = {}
+        for line in self.stdout().splitlines():
+            if line.startswith("readout "):
+                name, _, val = line[8:].partition(" = ")
+                vals[name] = val.strip()
+            elif line.startswith("buttons "):
+                vals["buttons"] = int(line[8:], 16)
+        return vals
+
+    def wait_readout(self, name, value, timeout=5):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.readouts().get(name) == value:
+                return True
+            time.sleep(0.05)
+        return False
 
     # ---- screen ----
     def grab(self):

@@ -63,3 +63,12 @@ void LCD_Clear(unsigned color)
     (void)color;
     memset(gui.image, 0xAA, sizeof(gui.image));
 }
+
+void EMU_ScaleFrame(void)
+{
+    /* pixel replication: each pixel becomes a 2 x 2 block, no filtering */
+    const int w = LCD_WIDTH * EMU_SCALE;
+    for (int y = 0; y < LCD_HEIGHT * EMU_SCALE; y++)
+        for (int x = 0; x < w; x++)
+            memcpy(&gui.scaled_img[(y * w + x) * 3], &gui.image[((y / EMU_SCALE) * LCD_WIDTH + x / EMU_SCALE) * 3], 3);
+}

@@ -32,6 +32,9 @@ struct Gui {
 };
 extern struct Gui gui;
 
+/* Fills gui.scaled_img with the frame doubled in both directions. */
+void EMU_ScaleFrame(void);
+
 /* Window-system hooks each host provides (no-ops on the test host). */
 void EMU_CheckEvents(void); /* dispatch pending events without waiting */
 void EMU_Flush(void);       /* perform pending redraws */

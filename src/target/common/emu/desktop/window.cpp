@@ -33,9 +33,7 @@ static image_box *image;
 void image_box::draw()
 {
     const int w = LCD_WIDTH * EMU_SCALE;
-    for (int y = 0; y < LCD_HEIGHT * EMU_SCALE; y++)
-        for (int x = 0; x < w; x++)
-            memcpy(&gui.scaled_img[(y * w + x) * 3], &gui.image[((y / 2) * LCD_WIDTH + x / 2) * 3], 3);
+    EMU_ScaleFrame();
     fl_draw_image(gui.scaled_img, this->x(), this->y(), w, LCD_HEIGHT * EMU_SCALE, 3, w * 3);
 }
 
@@ -45,6 +43,14 @@ int mywin::handle(int event)
     switch (event) {
     case FL_KEYDOWN:
         redraw();
+#ifdef ORV_PROBE
+        /* test-only build: F9 plays a 440 Hz request for 500 ms */
+        if (Fl::event_key() == FL_F + 9) {
+            SOUND_SetFrequency(440, 100);
+            SOUND_Start(500, NULL);
+            return 1;
+        }
+#endif
         EMU_KeyDown(Fl::event_key(), Fl::event_text(), shift);
         return 1;
     case FL_KEYUP:
@@ -72,12 +78,21 @@ static void close_window(Fl_Widget *widget, void *param)
     PWR_Shutdown();
 }
 
-static void set_text(Fl_Output *o, s32 value)
+static void set_text(Fl_Output *o, s32 value, const char *kind, int idx)
 {
+    (void)kind;
+    (void)idx;
     char txt[32];
     snprintf(txt, sizeof(txt), "%6.2f%%", value * 100.0 / 10000);
-    if (!o->value() || strcmp(o->value(), txt) != 0)
+    if (!o->value() || strcmp(o->value(), txt) != 0) {
         o->value(txt);
+#ifdef ORV_PROBE
+        /* test-only build: report every read-out change on the console */
+        char line[64];
+        int n = snprintf(line, sizeof(line), "readout %s%d = %s\n", kind, idx, txt);
+        printstr(line, n);
+#endif
+    }
 }
 
 static void update_channels(void *param)
@@ -86,9 +101,18 @@ static void update_channels(void *param)
     if (!gui.final[11])
         return;
     for (int i = 0; i < 22; i++)
-        set_text((Fl_Output *)gui.raw[i], CHAN_ReadInput(i + 1));
+        set_text((Fl_Output *)gui.raw[i], CHAN_ReadInput(i + 1), "raw", i + 1);
     for (int i = 0; i < 12; i++)
-        set_text((Fl_Output *)gui.final[i], Channels[i]);
+        set_text((Fl_Output *)gui.final[i], Channels[i], "ch", i + 1);
+#ifdef ORV_PROBE
+    static u32 last_buttons = 0xFFFFFFFF;
+    if (gui.buttons != last_buttons) {
+        last_buttons = gui.buttons;
+        char line[32];
+        int n = snprintf(line, sizeof(line), "buttons %05x\n", (unsigned)gui.buttons);
+        printstr(line, n);
+    }
+#endif
 }
 
 static char labels[34][16];

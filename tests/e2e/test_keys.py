@@ -1,0 +1,47 @@
+"""Keys move the emulated sticks and switches and press buttons, seen through
+the test-only build's read-out reports; the close dialog's two buttons."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Checks, Emulator  # noqa: E402
+
+binary, srcdir = sys.argv[1], sys.argv[2]
+t = Checks()
+
+with Emulator(binary, srcdir, probe=True) as emu:
+    # stick mode 2: the left vertical stick (raw input 2) starts at the bottom
+    t.check(emu.wait_readout("raw2", "-100.00%"), "mode 2 throttle stick starts low")
+    t.check(emu.wait_readout("raw3", "0.00%"), "right vertical stick starts centred")
+    emu.key(*["q"] * 11)
+    t.check(emu.wait_readout("raw2", "100.00%"), "eleven q presses reach +100% and stay")
+    emu.key("f", "f")
+    t.check(emu.wait_readout("raw1", "-40.00%"), "f moves the right stick left")
+    emu.key("k")
+    t.check(emu.wait_readout("raw8", "-20.00%"), "k moves AUX7 down")
+    emu.key("x")
+    t.check(emu.wait_readout("raw9", "-100.00%") and emu.wait_readout("raw10", "100.00%"), "x flips RUD DR")
+    emu.key("b", "b")
+    t.check(emu.wait_readout("raw19", "100.00%") and emu.wait_readout("raw17", "-100.00%"), "b steps MIX to 2")
+    emu.hold("shift+q", 400)
+    t.check(emu.wait_readout("buttons", 0x00000) and "buttons 00002" in emu.stdout(), "Shift+Q holds button 2")
+    emu.hold("Return", 300)
+    t.check("buttons 10000" in emu.stdout(), "Return holds ENTER")
+    emu.hold("Escape", 300)
+    t.check("buttons 20000" in emu.stdout(), "Escape holds EXIT (the window stays)")
+    t.check(emu.wait_exit(0.3) is None, "Escape does not close the window")
+    emu.key("apostrophe")
+    t.check(emu.wait_exit() == 0, "power-off key exits 0")
+
+for button, what in (("Escape", "Save & Exit"), ("Return", "Exit")):
+    with Emulator(binary, srcdir) as emu:
+        t.check(emu.wait_output("Changing directory"), "started for the close dialog")
+        emu.close_window()
+        dlg = emu.wait_new_window()
+        t.check(dlg is not None, "closing the window opens the dialog")
+        if dlg:
+            # fl_choice: Return picks the second button (Exit), Escape the first (Save & Exit)
+            emu.key_in(dlg, button)
+        t.check(emu.wait_exit() == 0, "'%s' ends with status 0" % what)
+
+t.done()

@@ -1,0 +1,149 @@
+#include "target/common/emu/keys.h"
+#include "testhost.h"
+#include "tx.h"
+#include <gtest/gtest.h>
+
+class Keys : public ::testing::Test {
+  protected:
+    void SetUp() override { TEST_Reset(); }
+    void press(int code, const char *text, int shift = 0)
+    {
+        EMU_KeyDown(code, text, shift);
+        EMU_KeyUp(code, text, shift);
+    }
+};
+
+TEST_F(Keys, ButtonLookup)
+{
+    struct {
+        int key, shift, want;
+    } cases[] = {
+        {'a', 1, 0},  {'q', 1, 1},  {'d', 1, 2},  {'e', 1, 3},  {'s', 1, 4},  {'w', 1, 5},
+        {'f', 1, 6},  {'r', 1, 7},  {'g', 1, 8},  {'t', 1, 9},  {'h', 1, 10}, {'y', 1, 11},
+        {'A', 0, 0},  {'Y', 0, 11}, /* caps lock letters count as the buttons */
+        {'q', 0, -1}, /* plain q is a stick key */
+        {EMU_KEY_LEFT, 0, 12}, {EMU_KEY_RIGHT, 0, 13}, {EMU_KEY_DOWN, 0, 14}, {EMU_KEY_UP, 0, 15},
+        {EMU_KEY_RETURN, 0, 16}, {EMU_KEY_ESCAPE, 0, 17},
+        {EMU_KEY_UP, 1, -1}, {EMU_KEY_ESCAPE, 1, -1}, /* Shift spoils the special keys */
+        {EMU_KEY_RETURN, 1, 16}, {'z', 1, -1}, {0, 0, -1},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(c.want, EMU_GetButton(c.key, c.shift)) << std::hex << c.key << " shift " << c.shift;
+}
+
+TEST_F(Keys, ShiftLetterHoldsTrimButton)
+{
+    EMU_KeyDown('q', "Q", 1);
+    EXPECT_EQ(1u << 1, ScanButtons());
+    EXPECT_EQ(0, gui.elevator);
+    EMU_KeyUp('q', "Q", 1);
+    EXPECT_EQ(0u, ScanButtons());
+    /* plain q moves the elevator instead */
+    press('q', "q");
+    EXPECT_EQ(1, gui.elevator);
+    EXPECT_EQ(0u, ScanButtons());
+}
+
+TEST_F(Keys, ShiftReturnWorksByText)
+{
+    EMU_KeyDown(EMU_KEY_RETURN, "\r", 1);
+    EXPECT_EQ(1u << 16, ScanButtons());
+    EMU_KeyUp(EMU_KEY_RETURN, "\r", 1);
+    EMU_KeyDown(EMU_KEY_UP, "", 1);
+    EXPECT_EQ(0u, ScanButtons());
+}
+
+TEST_F(Keys, ProportionalKeysClampAndScale)
+{
+    set_stick_positions();
+    for (int i = 0; i < 11; i++)
+        press('q', "q");
+    EXPECT_EQ(10000, CHAN_ReadInput(INP_ELEVATOR));
+    EXPECT_EQ(10, gui.elevator);
+    struct {
+        int up, down;
+        int input;
+    } axes[] = {{'q', 'a', INP_ELEVATOR}, {'w', 's', INP_RUDDER}, {'e', 'd', INP_THROTTLE},
+                {'r', 'f', INP_AILERON},  {'t', 'g', INP_AUX4},   {'y', 'h', INP_AUX5},
+                {'u', 'j', INP_AUX6},     {'i', 'k', INP_AUX7}};
+    for (auto &a : axes) {
+        for (int i = 0; i < 12; i++)
+            press(a.down, "");
+        EXPECT_EQ(-10000, CHAN_ReadInput(a.input)) << a.input;
+        press(a.up, "");
+        EXPECT_EQ(-8000, CHAN_ReadInput(a.input)) << a.input;
+        for (int i = 0; i < 4; i++)
+            press(a.up, "");
+        EXPECT_EQ(0, CHAN_ReadInput(a.input)) << a.input;
+    }
+    /* o/l and p/; move knobs that are no input on this board */
+    press('o', "o");
+    press(';', ";");
+    EXPECT_EQ(6, gui.aux2);
+    EXPECT_EQ(4, gui.aux3);
+}
+
+TEST_F(Keys, TwoPositionSwitches)
+{
+    struct {
+        int key, in0;
+    } sws[] = {{'x', INP_RUD_DR0}, {'c', INP_ELE_DR0}, {'v', INP_AIL_DR0}, {'z', INP_GEAR0}};
+    for (auto &s : sws) {
+        EXPECT_EQ(10000, CHAN_ReadInput(s.in0));
+        EXPECT_EQ(-10000, CHAN_ReadInput(s.in0 + 1));
+        press(s.key, "");
+        EXPECT_EQ(-10000, CHAN_ReadInput(s.in0));
+        EXPECT_EQ(10000, CHAN_ReadInput(s.in0 + 1));
+        press(s.key, "");
+        EXPECT_EQ(10000, CHAN_ReadInput(s.in0));
+    }
+    press('v', "v");
+    EXPECT_EQ(gui.ail_dr, gui.dr);
+}
+
+TEST_F(Keys, ThreePositionSwitchesCycle)
+{
+    for (int k : {'b', 'n'}) {
+        int base = k == 'b' ? INP_MIX0 : INP_FMOD0;
+        for (int presses = 0; presses < 7; presses++) {
+            for (int pos = 0; pos < 3; pos++)
+                EXPECT_EQ(presses % 3 == pos ? 10000 : -10000, CHAN_ReadInput(base + pos)) << presses;
+            press(k, "");
+        }
+    }
+    for (int i = 0; i < 5; i++)
+        press('b', "");
+    EXPECT_EQ(0, gui.mix); /* six presses in all wrap the counter */
+    press('m', "m");
+    press(',', ",");
+    EXPECT_EQ(1, gui.hold);
+    EXPECT_EQ(1, gui.trn);
+}
+
+TEST_F(Keys, PowerKeysLatch)
+{
+    press('\'', "'");
+    EXPECT_EQ(1, gui.powerdown);
+    EXPECT_EQ(1, PWR_CheckPowerSwitch());
+    TEST_Reset();
+    press('\\', "\\");
+    EXPECT_EQ(1, gui.powerdown);
+    TEST_Reset();
+    press('\\', ""); /* by code as well as by text */
+    EXPECT_EQ(1, gui.powerdown);
+}
+
+TEST_F(Keys, OtherChannelsReadZero)
+{
+    for (int ch : {0, 23, 100, -1})
+        EXPECT_EQ(0, CHAN_ReadInput(ch));
+    EXPECT_EQ(CHAN_ReadInput(INP_GEAR0), CHAN_ReadRawInput(INP_GEAR0));
+}
+
+TEST_F(Keys, UnknownKeysDoNothing)
+{
+    struct Gui before = gui;
+    press('5', "5");
+    press(0xFFBE, ""); /* F1 */
+    EXPECT_EQ(0, memcmp(&before, &gui, sizeof(gui)));
+}

@@ -1,0 +1,138 @@
+#include "target/common/emu/emu.h"
+#include "testhost.h"
+#include <gtest/gtest.h>
+
+class DrawWindow : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        TEST_Reset();
+        LCD_Clear(0);
+    }
+    int count_on()
+    {
+        int n = 0;
+        for (int y = 0; y < LCD_HEIGHT; y++)
+            for (int x = 0; x < LCD_WIDTH; x++)
+                n += TEST_Pixel(x, y);
+        return n;
+    }
+};
+
+TEST_F(DrawWindow, EncodingIsGreyOrBlack)
+{
+    LCD_DrawStart(0, 0, 1, 0, DRAW_NWSE);
+    LCD_DrawPixel(0xFFFF);
+    LCD_DrawPixel(0);
+    const u8 *p = gui.image;
+    EXPECT_EQ(0x00, p[0]);
+    EXPECT_EQ(0x00, p[2]);
+    EXPECT_EQ(0xAA, p[3]);
+    EXPECT_EQ(0xAA, p[5]);
+    /* any non-zero colour is on */
+    LCD_DrawPixelXY(5, 5, 0x0001);
+    EXPECT_EQ(1, TEST_Pixel(5, 5));
+}
+
+TEST_F(DrawWindow, RowsWrapToWindowStart)
+{
+    LCD_DrawStart(10, 20, 12, 22, DRAW_NWSE);
+    for (int i = 0; i < 9; i++)
+        LCD_DrawPixel(1);
+    for (int y = 20; y <= 22; y++)
+        for (int x = 10; x <= 12; x++)
+            EXPECT_EQ(1, TEST_Pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(9, count_on());
+    /* no check against yend: further pixels go on to the rows below */
+    LCD_DrawPixel(1);
+    EXPECT_EQ(1, TEST_Pixel(10, 23));
+}
+
+TEST_F(DrawWindow, EndBeforeStartMovesEveryPixelDown)
+{
+    LCD_DrawStart(30, 5, 20, 5, DRAW_NWSE);
+    for (int i = 0; i < 4; i++)
+        LCD_DrawPixel(1);
+    for (int y = 5; y < 9; y++)
+        EXPECT_EQ(1, TEST_Pixel(30, y));
+    EXPECT_EQ(4, count_on());
+}
+
+TEST_F(DrawWindow, BottomUpFillsFromLastRow)
+{
+    LCD_DrawStart(0, 0, 127, 63, DRAW_SWNE);
+    /* first row written is the bottom one, left to right */
+    for (int i = 0; i < 128; i++)
+        LCD_DrawPixel(i == 0);
+    EXPECT_EQ(1, TEST_Pixel(0, 63));
+    EXPECT_EQ(1, count_on());
+    for (int i = 0; i < 128 * 63; i++)
+        LCD_DrawPixel(1);
+    EXPECT_EQ(128 * 63 + 1, count_on());
+    EXPECT_EQ(1, TEST_Pixel(127, 0));
+}
+
+TEST_F(DrawWindow, OtherDirectionKeepsCursorRow)
+{
+    LCD_DrawStart(0, 0, 127, 63, DRAW_SWNE);
+    LCD_DrawStart(5, 10, 7, 12, (enum DrawDir)7);
+    EXPECT_EQ(63, gui.y);
+    EXPECT_EQ(-1, gui.dir);
+    EXPECT_EQ(5, gui.x);
+}
+
+TEST_F(DrawWindow, OffScreenPixelsDropped)
+{
+    LCD_DrawStart(126, 62, 129, 65, DRAW_NWSE);
+    for (int i = 0; i < 16; i++)
+        LCD_DrawPixel(1);
+    EXPECT_EQ(4, count_on());
+    LCD_DrawPixelXY(200, 3, 1);
+    LCD_DrawPixelXY(3, 64, 1);
+    EXPECT_EQ(4, count_on());
+}
+
+TEST_F(DrawWindow, PixelXYKeepsOtherBounds)
+{
+    LCD_DrawStart(0, 0, 9, 9, DRAW_NWSE);
+    LCD_DrawPixelXY(9, 3, 1); /* xstart = 9, at xend: next pixel starts row 4 at column 9 */
+    LCD_DrawPixel(1);
+    EXPECT_EQ(1, TEST_Pixel(9, 4));
+    EXPECT_EQ(9, gui.xend);
+}
+
+TEST_F(DrawWindow, FrameShownOnlyAfterAWindowClosed)
+{
+    LCD_ForceUpdate();
+    EXPECT_EQ(0, test_show_frame_calls);
+    LCD_DrawStart(0, 0, 0, 0, DRAW_NWSE);
+    LCD_DrawPixel(1);
+    LCD_ForceUpdate();
+    EXPECT_EQ(0, test_show_frame_calls);
+    LCD_DrawStop();
+    LCD_ForceUpdate();
+    EXPECT_EQ(1, test_show_frame_calls);
+    LCD_ForceUpdate();
+    EXPECT_EQ(1, test_show_frame_calls);
+    LCD_Clear(0xFFFF); /* clear neither marks nor shows */
+    LCD_ForceUpdate();
+    EXPECT_EQ(1, test_show_frame_calls);
+    EXPECT_EQ(0, count_on());
+}
+
+TEST_F(DrawWindow, ScaledFrameDoublesEveryPixel)
+{
+    LCD_DrawPixelXY(0, 0, 1);
+    LCD_DrawPixelXY(127, 63, 1);
+    LCD_DrawPixelXY(64, 10, 1);
+    EMU_ScaleFrame();
+    const int w = 256;
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < w; x++) {
+            const u8 *p = &gui.scaled_img[(y * w + x) * 3];
+            int on = TEST_Pixel(x / 2, y / 2);
+            ASSERT_EQ(on ? 0x00 : 0xAA, p[0]) << x << "," << y;
+            ASSERT_EQ(p[0], p[1]);
+            ASSERT_EQ(p[0], p[2]);
+        }
+}
