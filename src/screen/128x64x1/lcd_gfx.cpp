@@ -1,4 +1,4 @@
-/* Drawing primitives and pictures. Placeholder: the USB picture is blank. */
+/* Drawing primitives. Placeholder until the shapes land: the USB picture is blank. */
 #include "screen/128x64x1/lcd.h"
 
 void LCD_DrawUSBLogo(int lcd_width, int lcd_height)

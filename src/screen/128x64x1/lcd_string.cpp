@@ -1,0 +1,312 @@
+/* Bitmap fonts and text.
+ *
+ * A font file media/<name>.fon holds: one height byte; a table of u16
+ * (first, last) code-point ranges ending with (0, 0); a table of 24-bit glyph
+ * offsets, one per character of all ranges plus one for the end of the last
+ * glyph; the glyph data, column by column, bit 0 the top row of each byte.
+ * Only one font file is open at a time, and glyphs are read on every use. */
+#include "screen/128x64x1/lcd.h"
+
+#define MAX_RANGES 20
+#define GLYPH_BUF 80
+
+struct font_def {
+    u8 idx;
+    FILE *fh;
+    u8 font[GLYPH_BUF];
+    u8 height;
+    u16 range[2 * (MAX_RANGES + 1)];
+};
+
+static struct {
+    struct font_def font;
+    unsigned int x_start;
+    unsigned int x, y;
+    u16 color;
+} cur_str;
+
+static char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];
+
+u8 FONT_GetFromString(const char *value)
+{
+    /* Names are kept cut to 8 characters; comparing the cut form makes a
+     * longer name find its own slot again instead of taking a new one. */
+    char name[FONT_NAME_LEN + 1];
+    strlcpy(name, value, sizeof(name));
+    for (int i = 0; i < NUM_FONTS; i++) {
+        if (FontNames[i][0] == 0) {
+            strlcpy(FontNames[i], name, sizeof(FontNames[i]));
+            return (u8)(i + 1);
+        }
+        if (strcasecmp(FontNames[i], name) == 0)
+            return (u8)(i + 1);
+    }
+    tfp_printf("Unknown font: %s\n", value);
+    return 0;
+}
+
+static void close_font(void)
+{
+    if (cur_str.font.fh)
+        fclose(cur_str.font.fh);
+    cur_str.font.fh = NULL;
+    cur_str.font.idx = 0;
+    cur_str.font.height = 0;
+    cur_str.font.range[0] = cur_str.font.range[1] = 0;
+}
+
+void FONT_Reset(void)
+{
+    close_font();
+    memset(FontNames, 0, sizeof(FontNames));
+    cur_str.x = cur_str.y = cur_str.x_start = 0;
+    cur_str.color = 0xffff;
+}
+
+static int read_u16(FILE *fh, u16 *v)
+{
+    u8 b[2];
+    if (fread(b, 1, 2, fh) != 2)
+        return 0;
+    *v = (u16)(b[0] | (b[1] << 8));
+    return 1;
+}
+
+static int open_font(unsigned int idx)
+{
+    close_font();
+    if (idx == 0)
+        return 1;
+    if (idx > NUM_FONTS) {
+        tfp_printf("Unknown font number: %d\n", idx);
+        return 0;
+    }
+    char path[sizeof("media/") + FONT_NAME_LEN + sizeof(".fon")];
+    tfp_snprintf(path, sizeof(path), "media/%s.fon", FontNames[idx - 1]);
+    FILE *fh = fopen(path, "rb");
+    if (!fh) {
+        tfp_printf("Couldn't open font file: %s\n", path);
+        return 0;
+    }
+    setvbuf(fh, NULL, _IONBF, 0);
+    u8 height;
+    if (fread(&height, 1, 1, fh) != 1) {
+        tfp_printf("Failed to read height from font\n");
+        fclose(fh);
+        return 0;
+    }
+    struct font_def *f = &cur_str.font;
+    f->fh = fh;
+    f->idx = (u8)idx;
+    f->height = height;
+    for (int r = 0;; r++) {
+        u16 first, last;
+        if (!read_u16(fh, &first) || !read_u16(fh, &last)) {
+            tfp_printf("Failed to parse font range table\n");
+            close_font();
+            return 0;
+        }
+        if (first == 0 && last == 0) {
+            f->range[2 * r] = f->range[2 * r + 1] = 0;
+            break;
+        }
+        /* The table has room for 20 ranges and its end pair; a reversed pair
+         * would make the character count run backwards. */
+        if (r == MAX_RANGES) {
+            tfp_printf("Font %s has more than %d ranges\n", path, MAX_RANGES);
+            close_font();
+            return 0;
+        }
+        if (last < first) {
+            tfp_printf("Failed to parse font range table\n");
+            close_font();
+            return 0;
+        }
+        f->range[2 * r] = first;
+        f->range[2 * r + 1] = last;
+    }
+    return 1;
+}
+
+u8 LCD_SetFont(unsigned int idx)
+{
+    u8 prev = cur_str.font.idx;
+    if (idx == prev)
+        return prev;
+    if (!open_font(idx))
+        open_font(prev);
+    return prev;
+}
+
+u8 LCD_GetFont(void) { return cur_str.font.idx; }
+
+void LCD_SetFontColor(u16 color) { cur_str.color = color; }
+
+static unsigned bytes_per_col(void) { return (unsigned)(cur_str.font.height - 1) / 8 + 1; }
+
+static u32 read_u24(FILE *fh, long pos, int *ok)
+{
+    u8 b[3];
+    if (fseek(fh, pos, SEEK_SET) != 0 || fread(b, 1, 3, fh) != 3) {
+        *ok = 0;
+        return 0;
+    }
+    return (u32)b[0] | ((u32)b[1] << 8) | ((u32)b[2] << 16);
+}
+
+/* Finds the glyph of c: its file offset and byte length (0 if it cannot be
+ * read). A code point in no range maps to the font's first glyph. */
+static void locate_glyph(u32 c, u32 *start, u32 *len)
+{
+    *start = *len = 0;
+    struct font_def *f = &cur_str.font;
+    if (!f->fh)
+        return;
+    u32 index = 0, ranges = 0, found = 0;
+    for (const u16 *r = f->range; r[0] || r[1]; r += 2, ranges++) {
+        if (!found && c >= r[0] && c <= r[1]) {
+            index += c - r[0];
+            found = 1;
+        } else if (!found) {
+            index += (u32)(r[1] - r[0] + 1);
+        }
+    }
+    if (!found)
+        index = 0;
+    int ok = 1;
+    long pos = 5 + 4 * (long)ranges + 3 * (long)index;
+    u32 begin = read_u24(f->fh, pos, &ok);
+    u32 end = read_u24(f->fh, pos + 3, &ok);
+    if (!ok || end <= begin)
+        return;
+    *start = begin;
+    *len = end - begin;
+}
+
+static unsigned glyph_width(u32 len, int *too_wide)
+{
+    unsigned b = bytes_per_col();
+    unsigned cols = len / b;
+    *too_wide = cols > GLYPH_BUF / b;
+    return *too_wide ? GLYPH_BUF / b : cols;
+}
+
+void LCD_GetCharDimensions(u32 c, u16 *width, u16 *height)
+{
+    u32 start, len;
+    int too_wide;
+    locate_glyph(c, &start, &len);
+    *width = (u16)glyph_width(len, &too_wide);
+    *height = cur_str.font.height;
+}
+
+/* Reads the glyph of c into the buffer; returns its width in columns. */
+static unsigned read_glyph(u32 c)
+{
+    u32 start, len;
+    int too_wide;
+    locate_glyph(c, &start, &len);
+    unsigned width = glyph_width(len, &too_wide);
+    if (width == 0)
+        return 0;
+    if (too_wide)
+        tfp_printf("Character '%04d' is larger than allowed size\n", c);
+    size_t want = (size_t)width * bytes_per_col();
+    struct font_def *f = &cur_str.font;
+    size_t got = 0;
+    if (fseek(f->fh, (long)start, SEEK_SET) == 0)
+        got = fread(f->font, 1, want, f->fh);
+    /* A glyph cut short by the end of the file shows blank columns. */
+    memset(f->font + got, 0, want - got);
+    return width;
+}
+
+void LCD_PrintCharXY(unsigned int x, unsigned int y, u32 c)
+{
+    unsigned width = read_glyph(c);
+    if (width == 0) {
+        tfp_printf("Could not locate character U-%04x\n", c);
+        return;
+    }
+    const struct font_def *f = &cur_str.font;
+    unsigned b = bytes_per_col();
+    LCD_DrawStart(x, y, x + width - 1, y + f->height - 1, DRAW_NWSE);
+    for (unsigned col = 0; col < width; col++) {
+        const u8 *data = &f->font[col * b];
+        for (unsigned row = 0; row < f->height; row++) {
+            if (data[row / 8] & (1 << (row % 8)))
+                LCD_DrawPixelXY(x + col, y + row, cur_str.color);
+        }
+    }
+    LCD_DrawStop();
+}
+
+void LCD_SetXY(unsigned int x, unsigned int y)
+{
+    cur_str.x_start = cur_str.x = x;
+    cur_str.y = y;
+}
+
+void LCD_PrintChar(u32 c)
+{
+    if (c == '\n') {
+        cur_str.x = cur_str.x_start;
+        cur_str.y += cur_str.font.height + 1;
+        return;
+    }
+    u16 w, h;
+    LCD_PrintCharXY(cur_str.x, cur_str.y, c);
+    LCD_GetCharDimensions(c, &w, &h);
+    cur_str.x += w + 1;
+}
+
+/* Decodes the next code point; NULL at the end of the text or at a byte that
+ * starts no sequence. A sequence cut short by the terminating NUL also ends
+ * the text, so decoding never reads past it. */
+static const char *next_char(const char *str, u32 *ch)
+{
+    u8 lead = (u8)str[0];
+    if (lead == 0)
+        return NULL;
+    int extra = lead < 0x80 ? 0 : lead >= 0xFC ? 5 : lead >= 0xF8 ? 4 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    for (int i = 1; i <= extra; i++)
+        if (str[i] == 0)
+            return NULL;
+    return utf8_to_u32(str, ch);
+}
+
+void LCD_PrintString(const char *str)
+{
+    u32 c;
+    while ((str = next_char(str, &c)) != NULL)
+        LCD_PrintChar(c);
+}
+
+void LCD_PrintStringXY(unsigned int x, unsigned int y, const char *str)
+{
+    LCD_SetXY(x, y);
+    LCD_PrintString(str);
+}
+
+void LCD_GetStringDimensions(const u8 *str, u16 *width, u16 *height)
+{
+    unsigned h = cur_str.font.height, w = 0, line = 0;
+    const char *p = (const char *)str;
+    u32 c;
+    while ((p = next_char(p, &c)) != NULL) {
+        if (c == '\n') {
+            h += cur_str.font.height + 1;
+            if (line > w)
+                w = line;
+            line = 0;
+        } else {
+            u16 cw, ch;
+            LCD_GetCharDimensions(c, &cw, &ch);
+            line += cw + 1;
+        }
+    }
+    if (line > w)
+        w = line;
+    *width = (u16)w;
+    *height = (u16)h;
+}
