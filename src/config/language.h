@@ -2,7 +2,24 @@
 #pragma once
 #include "common.h"
 
+#define LANG_MAX_STRINGS 430
+#define LANG_POOL_SIZE 8192
+#define LANG_MAX_LINE 300
+
 /* Shared 400-byte scratch text. */
 extern char tempstring[400];
+
+/* The current language's translation of an English text, or the text itself. */
 const char *_tr(const char *str);
+/* Selects language idx (0 = the built-in English texts, n = the n-th file
+ * named lang* in language/) and loads its translations. */
 int CONFIG_ReadLang(u8 idx);
+/* 0 switches translation off, anything else switches it back on; calls come
+ * in pairs (off, then on). */
+void CONFIG_EnableLanguage(int state);
+
+/* The 16-bit FNV-1 hash the lookup finds translations by. */
+u16 fnv_16_str(const char *str);
+/* Cuts the text at the first CR or LF and turns \n and \t into a newline and
+ * a tab, in place; returns the resulting length. */
+int fix_crlf(char *str);
