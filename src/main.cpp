@@ -105,9 +105,8 @@ int main(void)
 
     BACKLIGHT_Brightness(Transmitter.backlight);
     LCD_Contrast(Transmitter.contrast);
-    /* Display record arrives with the display settings; font 0 until then */
-    LCD_SetFont(0);
-    LCD_SetFontColor(0xffff);
+    LCD_SetFont(Display.font[0].font);
+    LCD_SetFontColor(Display.font[0].font_color);
 
     MUSIC_Play(MUSIC_STARTUP);
 

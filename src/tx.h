@@ -59,6 +59,7 @@ struct Transmitter {
 
 #define TELEMUNIT_FEET 0x40
 #define TELEMUNIT_FAHRENHEIT 0x80
+#define TELEMUNIT_FAREN TELEMUNIT_FAHRENHEIT
 
 extern struct Transmitter Transmitter;
 
