@@ -1,7 +1,9 @@
 /* The real desktop tick under load: the main thread prints, allocates and
- * reads files flat out while the tick runs the protocol timer every 1 ms and
- * prints too. Checks the rate, that the two never ran at the same time, and
- * that nothing deadlocked (the program ends). Usage: tick_stress SECONDS */
+ * reads files flat out, with short idle waits between bursts, while the tick
+ * runs the protocol timer every 1 ms and prints too. Checks the rate, that
+ * tick work never ran beside the main thread's work (preempting it while
+ * busy, on the tick thread while idle), and that nothing deadlocked (the
+ * program ends). Usage: tick_stress SECONDS */
 #include "clock.h"
 #include "common.h"
 #include "target/common/emu/desktop/tick.h"
@@ -9,11 +11,13 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 volatile u8 priority_ready;
 static volatile u64 main_progress;
-static volatile u32 proto_runs, medium_runs, overlaps, wrong_thread;
+static volatile u32 proto_runs, medium_runs, overlaps, on_main, on_tick_thread;
+static volatile int main_idle;
 static pid_t main_tid;
 
 void medium_priority_cb(void) { medium_runs++; }
@@ -21,8 +25,13 @@ void medium_priority_cb(void) { medium_runs++; }
 static u16 proto_cb(void)
 {
     u64 before = main_progress;
-    if ((pid_t)syscall(SYS_gettid) != main_tid)
-        wrong_thread++;
+    if ((pid_t)syscall(SYS_gettid) == main_tid) {
+        on_main++;
+    } else {
+        on_tick_thread++;
+        if (!main_idle)
+            overlaps++; /* the tick thread may only work while main is idle */
+    }
     proto_runs++;
     if (proto_runs % 50 == 0)
         tfp_printf("tick %u\n", (unsigned)proto_runs);
@@ -75,15 +84,29 @@ int main(int argc, char **argv)
         }
         printf("stdio %u\n", (unsigned)loops);
         loops++;
+        if (loops % 64 == 0) {
+            /* an idle wait, as PWR_Sleep does it */
+            main_idle = 1;
+            TICK_SetIdle(1);
+            struct timespec ts = {0, 3 * 1000000L};
+            nanosleep(&ts, NULL);
+            TICK_SetIdle(0);
+            main_idle = 0;
+        }
     }
     TICK_Block();
     fflush(stdout);
     dup2(saved_stdout, 1);
     u32 elapsed = CLOCK_getms() - start;
-    printf("tick_stress: %u main loops, %u protocol ticks, %u mixer runs in %u ms; overlaps %u, wrong thread %u\n",
-           loops, proto_runs, medium_runs, elapsed, overlaps, wrong_thread);
+    printf("tick_stress: %u main loops, %u protocol ticks (%u preempting main, %u during idle waits), "
+           "%u mixer runs in %u ms; overlaps %u\n",
+           loops, proto_runs, on_main, on_tick_thread, medium_runs, elapsed, overlaps);
     int ok = 1;
-    if (overlaps || wrong_thread) {
+    if (!on_main || !on_tick_thread) {
+        printf("FAIL: one of the two tick paths never ran\n");
+        ok = 0;
+    }
+    if (overlaps) {
         printf("FAIL: tick work ran beside the main thread\n");
         ok = 0;
     }

@@ -1,32 +1,68 @@
 /* The emulated timer interrupt.
  *
- * A tick thread wakes every 1 ms on an absolute monotonic schedule and sends
- * a real-time signal to the main thread; the signal handler runs ALARMhandler
- * on the main thread itself, wherever that thread was. So the tick preempts
- * the main loop at any instruction and the two can never run firmware code at
- * the same time, with no lock. In exchange, tick work must not use anything
- * the main thread may hold when interrupted: no stdio, heap, window system or
- * audio; console output is one write(2) (printstr). */
+ * A tick thread wakes every 1 ms on an absolute monotonic schedule. The tick's
+ * work (ALARMhandler) must never run beside firmware code on the main thread,
+ * and must be able to preempt it anywhere, so it runs in one of two places:
+ *  - while the main thread is busy, in a signal handler on the main thread
+ *    itself: the tick preempts it at any instruction and the two cannot run
+ *    at the same time;
+ *  - while the main thread idles in the window system's event wait, on the
+ *    tick thread, so the wait is not cut short a thousand times a second; a
+ *    byte on a pipe wakes the main thread when there is work for it.
+ * An atomic owner word decides which, so at most one of them runs firmware.
+ * Tick work must not take anything the interrupted main thread may hold: no
+ * stdio, heap, window system or audio; console output is one write(2). */
 #include "clock.h"
 #include "target/common/emu/desktop/tick.h"
+#include "target/common/emu/emu.h"
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
+enum { OWNER_MAIN = 0, OWNER_IDLE = 1, OWNER_TICK = 2 };
+static volatile int owner = OWNER_MAIN;
 static pthread_t mainThread;
 static pthread_t tickThread;
 static volatile u32 tick_count;
 static int tick_signal;
+static int wake_pipe[2] = {-1, -1};
+
+static void run_tick(void)
+{
+    u8 before = priority_ready;
+    ALARMhandler();
+    __atomic_fetch_add(&tick_count, 1, __ATOMIC_RELAXED);
+    /* Wake an idle main loop for the user-interface tick, and for every mixer
+     * run while a button is held (long presses are timed by the main loop);
+     * key events wake it by themselves. */
+    u8 rose = (u8)(priority_ready & ~before);
+    int want = (rose & (1 << LOW_PRIORITY)) || ((rose & (1 << MEDIUM_PRIORITY)) && gui.buttons);
+    if (want && wake_pipe[1] >= 0) {
+        char c = 1;
+        ssize_t n = write(wake_pipe[1], &c, 1); /* full pipe: a wake-up is pending anyway */
+        (void)n;
+    }
+}
+
+static int take(int from, int to) { return __atomic_compare_exchange_n(&owner, &from, to, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED); }
 
 static void TimerProc(int sig)
 {
     (void)sig;
     int saved = errno;
-    ALARMhandler();
-    tick_count++;
+    if (__atomic_load_n(&owner, __ATOMIC_ACQUIRE) == OWNER_MAIN) {
+        /* the main thread is stopped right here, wherever it was */
+        run_tick();
+    } else if (take(OWNER_IDLE, OWNER_TICK)) {
+        /* signalled while busy, arrived once idle */
+        run_tick();
+        __atomic_store_n(&owner, OWNER_IDLE, __ATOMIC_RELEASE);
+    }
+    /* else the tick thread is running this tick's work already */
     errno = saved;
 }
 
@@ -35,7 +71,9 @@ static void *tick_thread(void *arg)
     (void)arg;
     struct timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
-    next.tv_nsec += 100 * 1000000L; /* first expiry after 100 ms */
+    /* first expiry after 100 ms, on a whole millisecond of the clock, so each
+     * tick comes just after CLOCK_getms has advanced */
+    next.tv_nsec = (next.tv_nsec / 1000000L + 1) * 1000000L + 100 * 1000000L;
     while (1) {
         while (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;
@@ -43,14 +81,18 @@ static void *tick_thread(void *arg)
         }
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL) == EINTR) {
         }
-        pthread_kill(mainThread, tick_signal);
+        if (take(OWNER_IDLE, OWNER_TICK)) {
+            run_tick();
+            __atomic_store_n(&owner, OWNER_IDLE, __ATOMIC_RELEASE);
+        } else {
+            pthread_kill(mainThread, tick_signal);
+        }
         next.tv_nsec += 1000000L;
         /* after a long stall, resume from now: the due-time rules catch up */
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > next.tv_sec + 1) {
+        if (now.tv_sec > next.tv_sec + 1)
             next = now;
-        }
     }
     return NULL;
 }
@@ -60,6 +102,10 @@ void CLOCK_Init(void)
     mainThread = pthread_self();
     timer_callback = NULL;
     tick_signal = SIGRTMIN + 1;
+    if (pipe(wake_pipe) == 0) {
+        fcntl(wake_pipe[0], F_SETFL, O_NONBLOCK);
+        fcntl(wake_pipe[1], F_SETFL, O_NONBLOCK);
+    }
 
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
@@ -81,6 +127,29 @@ void CLOCK_Init(void)
     }
 }
 
+void TICK_SetIdle(int idle)
+{
+    if (idle) {
+        __atomic_store_n(&owner, OWNER_IDLE, __ATOMIC_RELEASE);
+        return;
+    }
+    /* wait for a tick that is running on the tick thread to finish */
+    while (!take(OWNER_IDLE, OWNER_MAIN)) {
+        if (__atomic_load_n(&owner, __ATOMIC_RELAXED) == OWNER_MAIN)
+            return;
+        sched_yield();
+    }
+}
+
+int TICK_WakeFd(void) { return wake_pipe[0]; }
+
+void TICK_DrainWake(void)
+{
+    char buf[64];
+    while (read(wake_pipe[0], buf, sizeof(buf)) > 0) {
+    }
+}
+
 static void mask(int how)
 {
     sigset_t set;
@@ -89,9 +158,14 @@ static void mask(int how)
     pthread_sigmask(how, &set, NULL);
 }
 
-void TICK_Block(void) { mask(SIG_BLOCK); }
+void TICK_Block(void)
+{
+    TICK_SetIdle(0);
+    /* keep the tick thread out too: it only works while the owner word says idle */
+    mask(SIG_BLOCK);
+}
 void TICK_Unblock(void) { mask(SIG_UNBLOCK); }
-u32 TICK_Count(void) { return tick_count; }
+u32 TICK_Count(void) { return __atomic_load_n(&tick_count, __ATOMIC_RELAXED); }
 
 u32 CLOCK_getms(void)
 {

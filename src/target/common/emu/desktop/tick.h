@@ -2,7 +2,13 @@
 #pragma once
 #include "common.h"
 
-/* Keeps the tick from running (around process exit and in the close dialog). */
+/* The main thread enters (1) or leaves (0) its idle wait: while idle, the
+ * tick's work runs on the tick thread instead of preempting the main thread. */
+void TICK_SetIdle(int idle);
+/* Readable when the tick has set a ready bit during the idle wait. */
+int TICK_WakeFd(void);
+void TICK_DrainWake(void);
+/* Keeps the tick from running (at process exit). */
 void TICK_Block(void);
 void TICK_Unblock(void);
 /* How many ticks ran (for the stress test and the lateness benchmark). */

@@ -71,6 +71,8 @@ static void close_window(Fl_Widget *widget, void *param)
     char label[64];
     snprintf(label, sizeof(label), "%s && %s\n", _tr("Save"), _tr("Exit"));
     int choice = fl_choice(" ", label, _tr("Exit"), NULL);
+    /* saving is firmware work: take it back from an idle-time tick first */
+    TICK_SetIdle(0);
     if (choice == 0) {
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
