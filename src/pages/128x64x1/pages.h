@@ -1,7 +1,143 @@
-/* The page manager. */
+/* The page manager: the page table, page changes and the EXIT stack, quick
+ * pages, the standard header and the page memory every page builds in. */
 #pragma once
 #include "common.h"
+#include "model.h"
+
+struct guiHeader;
+
+enum PageID {
+    PAGEID_MAIN = 0,
+    PAGEID_MENU,
+    PAGEID_SETTIMER,
+    PAGEID_MODELMNU,
+    PAGEID_TXMENU,
+    PAGEID_USB,
+    PAGEID_DEBUGLOG,
+    PAGEID_ABOUT,
+    PAGEID_MODEL,
+    PAGEID_MIXER,
+    PAGEID_REVERSE,
+    PAGEID_DREXP,
+    PAGEID_SUBTRIM,
+    PAGEID_TRAVELADJ,
+    PAGEID_THROCURVES,
+    PAGEID_PITCURVES,
+    PAGEID_THROHOLD,
+    PAGEID_GYROSENSE,
+    PAGEID_SWASH,
+    PAGEID_FAILSAFE,
+    PAGEID_SWITCHASSIGN,
+    PAGEID_TIMER,
+    PAGEID_TELEMCFG,
+    PAGEID_TRIM,
+    PAGEID_DATALOG,
+    PAGEID_MAINCFG,
+    PAGEID_TXCFG,
+    PAGEID_CHANMON,
+    PAGEID_TELEMMON,
+    PAGEID_RANGE,
+    PAGEID_SPLASH,
+    PAGEID_EDITLIMIT,
+    PAGEID_MIXTEMPL,
+    PAGEID_EDITCURVE,
+    PAGEID_LOADSAVE,
+    PAGEID_REORDER,
+    PAGEID_LANGUAGE,
+    PAGEID_CALIB,
+    PAGEID_TRIMEDIT,
+    PAGEID_TGLEDIT,
+    PAGEID_PROTOCFG,
+    PAGEID_TYPECFG,
+    PAGEID_TRAINCFG,
+    PAGEID_LAYOUT,
+    PAGEID_LAST,
+};
+
+/* Menu codes: upper four bits the menu, lower bits the mixer modes listed in. */
+#define MENU_MAIN 0x10
+#define MENU_MODEL 0x20
+#define MENU_TX 0x30
+#define MENU_MASK 0xf0
+#define MENU_MODE_MASK 0x0f
+
+struct page {
+    void (*init)(int page);
+    void (*event)(void);
+    void (*exit)(void);
+    const char *pageName; /* English title, translated when shown; 0 for sub-pages */
+    u8 menu;              /* menu code */
+};
+extern const struct page pages[PAGEID_LAST];
+
+#define PAGE_STACK_SIZE 6
 
 void PAGE_Init(void);
 void PAGE_Event(void);
+void PAGE_Exit(void);
 void PAGE_Test(void);
+
+void PAGE_ChangeByID(enum PageID id, s8 menuPage);
+void PAGE_PushByID(enum PageID id, int page);
+void PAGE_Pop(void);
+int PAGE_GetCurrentID(void);
+int PAGE_GetID(void);
+u8 PAGE_SetModal(u8 modal);
+u8 PAGE_GetModal(void);
+void PAGE_SetActionCB(unsigned (*callback)(u32 button, unsigned flags, void *data));
+/* The stack depth above entry 0 (0 = the main page level). */
+int PAGE_StackDepth(void);
+
+const char *PAGE_GetName(int i);
+int PAGE_GetNumPages(void);
+int PAGE_GetStartPage(void);
+int PAGE_IsValidQuickPage(int page);
+void PAGE_ChangeQuick(int dir);
+unsigned PAGE_QuickPage(u32 buttons, u8 flags, void *data);
+/* The quick-page position after `cur` (0 main page, 1-4 the slots) in
+ * direction dir over the given four slots. */
+int PAGE_NextQuickPos(const u8 *slots, int cur, int dir);
+int PAGE_TelemStateCheck(char *str, int strlen);
+
+/* Menus. */
+void PAGE_MenuInit(int page);
+void PAGE_ModelMenuInit(int page);
+void PAGE_TxMenuInit(int page);
+
+/* Pages built here. */
+void PAGE_MainInit(int page);
+void PAGE_MainEvent(void);
+void PAGE_MainExit(void);
+void PAGE_SplashInit(int page);
+void PAGE_SplashEvent(void);
+void PAGE_SplashExit(void);
+void PAGE_AboutInit(int page);
+void PAGE_DebuglogInit(int page);
+void PAGE_DebuglogEvent(void);
+void PAGE_USBInit(int page);
+void PAGE_USBEvent(void);
+void PAGE_USBExit(void);
+/* A titled page saying that the page is not available in this build. */
+void PAGE_UnavailableInit(int page);
+
+/* Main page layout helpers, shared with the layout editor. */
+int MAINPAGE_FindNextElem(unsigned type, int idx);
+void GetElementSize(unsigned type, u16 *w, u16 *h);
+int GetWidgetLoc(struct elem *elem, u16 *x, u16 *y, u16 *w, u16 *h);
+
+/* Common dialogs. */
+void PAGE_ShowSafetyDialog(void);
+void PAGE_ShowBindingDialog(u8 update);
+void PAGE_CloseBindingDialog(void);
+void PAGE_ShowWarning(const char *title, const char *str);
+void PAGE_ShowLowBattDialog(void);
+void PAGE_ShowInvalidModule(void);
+void PAGE_ShowModuleDialog(const char **missing);
+void PAGE_ShowInvalidStandardMixerDialog(void *guiObj);
+void PAGE_ShowResetPermTimerDialog(struct guiHeader *obj, int timer);
+int PAGE_DialogVisible(void);
+/* Test hook and start-up: every safety item checked again. */
+void PAGE_ResetSafety(void);
+
+/* The build version text of the splash and about pages. */
+extern const char *const PAGE_BuildVersion;
