@@ -62,9 +62,12 @@ int main(int argc, char **argv)
     CLOCK_Init();
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 200);
     s64 end = now_us() + 200000 + (s64)seconds * 1000000;
+    /* the main loop idles as the emulator's does between passes */
     while (now_us() < end) {
+        TICK_SetIdle(1);
         struct timespec ts = {0, 50 * 1000000L};
         nanosleep(&ts, NULL);
+        TICK_SetIdle(0);
     }
     TICK_Block();
     stop_load = 1;

@@ -69,6 +69,11 @@ static void TimerProc(int sig)
 static void *tick_thread(void *arg)
 {
     (void)arg;
+    /* A real-time priority keeps the tick on time on a busy desktop; without
+     * the right to it the tick simply runs at normal priority. */
+    struct sched_param sp;
+    sp.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
     struct timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     /* first expiry after 100 ms, on a whole millisecond of the clock, so each
