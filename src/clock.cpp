@@ -26,10 +26,14 @@ void CLOCK_StartTimer(unsigned us, u16 (*cb)(void))
 
 void CLOCK_StopTimer(void) { timer_enable &= (u8) ~(1 << 2); }
 
+static volatile u8 in_tick;
+int CLOCK_InTick(void) { return in_tick; }
+
 static int due(u32 when) { return CLOCK_getms() >= when; }
 
 void ALARMhandler(void)
 {
+    in_tick = 1;
     if (timer_callback && (timer_enable & (1 << 2)) && due(msec_cbtime[2])) {
         u16 d = timer_callback();
         if (d)
@@ -44,4 +48,5 @@ void ALARMhandler(void)
         priority_ready |= 1 << LOW_PRIORITY;
         msec_cbtime[LOW_PRIORITY] += periods[LOW_PRIORITY];
     }
+    in_tick = 0;
 }

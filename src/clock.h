@@ -10,6 +10,8 @@ void CLOCK_StopTimer(void);
 /* The emulated timer interrupt; the host calls it once per tick with the main
  * thread's firmware code stopped. */
 void ALARMhandler(void);
+/* 1 while ALARMhandler runs: work that may not run on the tick queues itself. */
+int CLOCK_InTick(void);
 /* The medium-priority callback (main.cpp): runs the mixer. */
 void medium_priority_cb(void);
 

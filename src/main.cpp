@@ -71,6 +71,7 @@ void EventLoop(void)
     BUTTON_Handler();
     TOUCH_Handler();
     INPUT_CheckChanges();
+    MUSIC_PlayQueued();
 
     if (priority_ready & (1 << LOW_PRIORITY)) {
         clear_ready(LOW_PRIORITY);

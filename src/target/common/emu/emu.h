@@ -32,6 +32,9 @@ struct Gui {
 };
 extern struct Gui gui;
 
+/* Last state set by SPI_FlashBlockWriteEnable (the desktop has no flash to block). */
+extern u8 emu_flash_write_enable;
+
 /* Fills gui.scaled_img with the frame doubled in both directions. */
 void EMU_ScaleFrame(void);
 

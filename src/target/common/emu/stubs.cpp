@@ -10,7 +10,8 @@ volatile u8 ppmin_num_channels;
 
 void Initialize_ButtonMatrix(void) {}
 void SPIFlash_Init(void) {}
-void SPI_FlashBlockWriteEnable(unsigned enable) { (void)enable; }
+u8 emu_flash_write_enable = 1;
+void SPI_FlashBlockWriteEnable(unsigned enable) { emu_flash_write_enable = enable ? 1 : 0; }
 u32 ReadFlashID(void) { return 0; }
 void SPITouch_Init(void) {}
 void UART_Initialize(void) {}
