@@ -4,7 +4,7 @@
 #include "tx.h"
 #include <math.h>
 
-class Music : public ::testing::Test {
+class TunePlayer : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ static const struct {
     {"a4", 7040.00}, {"ax4", 7458.62}, {"b4", 7902.13},
 };
 
-TEST_F(Music, NoteTableMatchesPublishedPitches)
+TEST_F(TunePlayer, NoteTableMatchesPublishedPitches)
 {
     const struct NoteMap *map = MUSIC_NoteMap();
     EXPECT_STREQ("xx", map[0].str);
@@ -61,7 +61,7 @@ TEST_F(Music, NoteTableMatchesPublishedPitches)
     }
 }
 
-TEST_F(Music, NoteNamesAreFoundWithoutRegardToCase)
+TEST_F(TunePlayer, NoteNamesAreFoundWithoutRegardToCase)
 {
     struct {
         const char *name;
@@ -72,7 +72,7 @@ TEST_F(Music, NoteNamesAreFoundWithoutRegardToCase)
         EXPECT_EQ(c.idx, MUSIC_FindNote(c.name)) << c.name;
 }
 
-TEST_F(Music, TuneFromSmallFile)
+TEST_F(TunePlayer, TuneFromSmallFile)
 {
     auto t = PlayText("; a tune among others\n"
                       "[shutdown]\nc0 = 500\n"
@@ -94,7 +94,7 @@ TEST_F(Music, TuneFromSmallFile)
     EXPECT_EQ("", TEST_Console());
 }
 
-TEST_F(Music, VolumeOfTuneAndTransmitter)
+TEST_F(TunePlayer, VolumeOfTuneAndTransmitter)
 {
     struct {
         u8 tx_volume;
@@ -117,7 +117,7 @@ TEST_F(Music, VolumeOfTuneAndTransmitter)
     }
 }
 
-TEST_F(Music, LongSectionIsCutTo100Notes)
+TEST_F(TunePlayer, LongSectionIsCutTo100Notes)
 {
     std::string s = "[startup]\n";
     for (int i = 0; i < 120; i++)
@@ -130,7 +130,7 @@ TEST_F(Music, LongSectionIsCutTo100Notes)
     }
 }
 
-TEST_F(Music, SilentCases)
+TEST_F(TunePlayer, SilentCases)
 {
     struct {
         const char *ini;
@@ -149,7 +149,7 @@ TEST_F(Music, SilentCases)
     }
 }
 
-TEST_F(Music, MissingFileSaysSoAndStaysSilent)
+TEST_F(TunePlayer, MissingFileSaysSoAndStaysSilent)
 {
     dir.Remove();
     MUSIC_Play(MUSIC_STARTUP);
@@ -157,7 +157,7 @@ TEST_F(Music, MissingFileSaysSoAndStaysSilent)
     EXPECT_EQ("ERROR: Could not read media/sound.ini\n", TEST_Console());
 }
 
-TEST_F(Music, BadVolumeIsReportedAndTheTunePlays)
+TEST_F(TunePlayer, BadVolumeIsReportedAndTheTunePlays)
 {
     auto t = PlayText("[startup]\nvolume = loud\nc0 = 100\n");
     ASSERT_EQ(1u, t.size());
@@ -165,7 +165,7 @@ TEST_F(Music, BadVolumeIsReportedAndTheTunePlays)
     EXPECT_EQ("media/sound.ini: [startup] bad volume 'loud'\n", TEST_Console());
 }
 
-TEST_F(Music, ZeroDurationEndsTheTune)
+TEST_F(TunePlayer, ZeroDurationEndsTheTune)
 {
     auto t = PlayText("[startup]\nc0 = 100\nd0 = 0\ne0 = 100\n");
     ASSERT_EQ(1u, t.size());
@@ -176,7 +176,7 @@ TEST_F(Music, ZeroDurationEndsTheTune)
     EXPECT_EQ(0u, t[0].msec);
 }
 
-TEST_F(Music, SectionNamesForEveryEvent)
+TEST_F(TunePlayer, SectionNamesForEveryEvent)
 {
     const char *expect[MUSIC_TOTAL] = {"startup",      "shutdown",     "volume",        "alarm1",       "alarm2",
                                        "alarm3",       "alarm4",       "batt_alarm",    "done_binding", "timer_warning",
@@ -197,7 +197,7 @@ TEST_F(Music, SectionNamesForEveryEvent)
     EXPECT_EQ(0u, test_tones.size());
 }
 
-TEST_F(Music, BeepSequences)
+TEST_F(TunePlayer, BeepSequences)
 {
     struct {
         const char *note;
@@ -222,7 +222,7 @@ TEST_F(Music, BeepSequences)
     }
 }
 
-TEST_F(Music, NewTuneReplacesThePlayingOne)
+TEST_F(TunePlayer, NewTuneReplacesThePlayingOne)
 {
     dir.Write("[startup]\nc0 = 100\nd0 = 100\ne0 = 100\n[shutdown]\nc2 = 100\nd2 = 100\n");
     MUSIC_Play(MUSIC_STARTUP);
@@ -243,7 +243,7 @@ TEST_F(Music, NewTuneReplacesThePlayingOne)
 }
 
 /* The list the audio thread reads is never the one being built. */
-TEST_F(Music, BuildingATuneLeavesThePlayingListAlone)
+TEST_F(TunePlayer, BuildingATuneLeavesThePlayingListAlone)
 {
     dir.Write("[startup]\nc0 = 100\nd0 = 100\ne0 = 100\n[shutdown]\nc2 = 100\n");
     MUSIC_Play(MUSIC_STARTUP);
@@ -267,7 +267,7 @@ static u16 play_from_tick(void)
     return 0;
 }
 
-TEST_F(Music, TickRequestsAreQueuedForTheMainLoop)
+TEST_F(TunePlayer, TickRequestsAreQueuedForTheMainLoop)
 {
     dir.WriteOneNotePerEvent();
     tick_music = MUSIC_DONE_BINDING;
@@ -289,7 +289,7 @@ static u16 beep_from_tick(void)
     return 0;
 }
 
-TEST_F(Music, TickBeepIsQueuedToo)
+TEST_F(TunePlayer, TickBeepIsQueuedToo)
 {
     CLOCK_StartTimer(1, beep_from_tick);
     TEST_RunTicks(2);
@@ -299,4 +299,39 @@ TEST_F(Music, TickBeepIsQueuedToo)
     ASSERT_EQ(4u, test_tones.size());
     EXPECT_EQ(1175u, test_tones[0].freq);
     EXPECT_EQ(50u, test_tones[3].msec);
+}
+
+/* The bundled tunes: one for every event, short, and no two alike. */
+TEST_F(TunePlayer, BundledFileHasADistinctShortTuneForEveryEvent)
+{
+    FILE *f = fopen(ORV_SOURCE_DIR "/filesystem/devo12e/media/sound.ini", "r");
+    ASSERT_TRUE(f);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof(buf), f))
+        text += buf;
+    fclose(f);
+    dir.Write(text);
+    std::vector<std::vector<unsigned>> tunes;
+    for (int e = 0; e < MUSIC_TOTAL; e++) {
+        SCOPED_TRACE(MUSIC_SectionName((enum Music)e));
+        test_tones.clear();
+        MUSIC_Play((enum Music)e);
+        TEST_PlayWholeTune();
+        ASSERT_GE(test_tones.size(), 1u);
+        unsigned total = 0;
+        std::vector<unsigned> shape;
+        for (auto &t : test_tones) {
+            EXPECT_GT(t.msec, 0u);
+            EXPECT_GT(t.volume, 0u);
+            total += t.msec;
+            shape.push_back(t.freq);
+            shape.push_back(t.msec);
+        }
+        EXPECT_LE(total, 2000u);
+        for (size_t k = 0; k < tunes.size(); k++)
+            EXPECT_NE(tunes[k], shape) << "same as " << MUSIC_SectionName((enum Music)k);
+        tunes.push_back(shape);
+    }
+    EXPECT_EQ("", TEST_Console());
 }
