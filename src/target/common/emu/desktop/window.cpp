@@ -1,6 +1,7 @@
 /* The emulator window: the doubled frame, the read-outs and the keyboard. */
 #include "config/modelfile.h"
 #include "config/txfile.h"
+#include "inputs.h"
 #include "mixer.h"
 #include "target/common/emu/desktop/tick.h"
 #include "target/common/emu/emu.h"
@@ -129,11 +130,14 @@ void LCD_Init(void)
     image = new image_box(0, image_ypos, w, h);
     memset(&gui, 0, sizeof(gui));
     for (int i = 0; i < 22; i++) {
-        /* source names come with the input sources; stick names meanwhile */
+        char name[32];
         if (i <= 3)
-            snprintf(labels[i], 16, "%s [%s]", tx_stick_names[i], emu_shortcuts[i]);
+            strlcpy(name, tx_stick_names[i], sizeof(name));
         else
-            snprintf(labels[i], 16, "IN%d [%s]", i + 1, emu_shortcuts[i]);
+            INPUT_SourceName(name, i + 1);
+        /* the label buffer holds 16 bytes; a long name is cut */
+        strlcpy(labels[i], name, 16);
+        tfp_snprintf(labels[i] + strlen(labels[i]), 16 - (int)strlen(labels[i]), " [%s]", emu_shortcuts[i]);
         int x = i <= 10 ? 366 : 526;
         int y = i <= 10 ? 20 * i + 5 : 20 * i - 215;
         Fl_Output *o = new Fl_Output(x, y, 60, 15, labels[i]);
