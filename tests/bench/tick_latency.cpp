@@ -34,13 +34,6 @@ void medium_priority_cb(void)
         lateness_us[samples++] = (s32)(now - due);
 }
 
-void EMU_CheckEvents(void) {}
-void EMU_Flush(void) {}
-void EMU_ShowFrame(void) {}
-int PWR_CheckPowerSwitch(void) { return 0; }
-void PWR_Shutdown(void) { exit(0); }
-void PWR_Sleep(void) {}
-
 static volatile int stop_load;
 static void spin(void)
 {

@@ -43,14 +43,6 @@ static u16 proto_cb(void)
     return 1;
 }
 
-/* Board functions the pulled-in firmware objects may reference. */
-void EMU_CheckEvents(void) {}
-void EMU_Flush(void) {}
-void EMU_ShowFrame(void) {}
-int PWR_CheckPowerSwitch(void) { return 0; }
-void PWR_Shutdown(void) { exit(0); }
-void PWR_Sleep(void) {}
-
 int main(int argc, char **argv)
 {
     int seconds = argc > 1 ? atoi(argv[1]) : 4;
