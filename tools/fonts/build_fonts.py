@@ -15,6 +15,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 OUT_DIR = os.path.join(ROOT, "filesystem", "devo12e", "media")
+sys.path.insert(0, os.path.dirname(HERE))
+from generated import write_or_check  # noqa: E402
 
 RANGES = [(0x20, 0x7E), (0xA0, 0xFF)]
 
@@ -138,25 +140,9 @@ def build_font(bdf_path, bold):
 
 
 def main(argv):
-    check = "--check" in argv
-    bad = 0
-    for name, (src, bold) in sorted(FONTS.items()):
-        data = build_font(os.path.join(HERE, "src", src), bold)
-        path = os.path.join(OUT_DIR, name + ".fon")
-        if check:
-            try:
-                with open(path, "rb") as fh:
-                    same = fh.read() == data
-            except OSError:
-                same = False
-            print("%-8s %s" % (name, "same" if same else "DIFFERS from " + path))
-            bad += 0 if same else 1
-        else:
-            os.makedirs(OUT_DIR, exist_ok=True)
-            with open(path, "wb") as fh:
-                fh.write(data)
-            print("wrote %s (%d bytes)" % (path, len(data)))
-    return 1 if bad else 0
+    outputs = [(os.path.join(OUT_DIR, name + ".fon"), build_font(os.path.join(HERE, "src", src), bold))
+               for name, (src, bold) in sorted(FONTS.items())]
+    return write_or_check(outputs, ROOT, "--check" in argv)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,8 @@ SRC = os.path.join(HERE, "src")
 DATA = os.path.join(ROOT, "filesystem", "devo12e")
 USB_OUT = os.path.join(ROOT, "src", "screen", "128x64x1", "usblogo_data.h")
 USB_RUNS = 179
+sys.path.insert(0, os.path.dirname(HERE))
+from generated import write_or_check  # noqa: E402
 
 # Opaque pictures are 5-6-5: a pixel with the top bit of every colour set is
 # light (cleared on the display), black is dark (lit).
@@ -154,24 +156,7 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv
-    bad = 0
-    for path, data in outputs():
-        rel = os.path.relpath(path, ROOT)
-        if check:
-            try:
-                with open(path, "rb") as fh:
-                    same = fh.read() == data
-            except OSError:
-                same = False
-            print("%-40s %s" % (rel, "same" if same else "DIFFERS"))
-            bad += 0 if same else 1
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as fh:
-                fh.write(data)
-            print("wrote %s (%d bytes)" % (rel, len(data)))
-    return 1 if bad else 0
+    return write_or_check(outputs(), ROOT, "--check" in argv)
 
 
 if __name__ == "__main__":

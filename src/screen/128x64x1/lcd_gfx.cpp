@@ -56,25 +56,21 @@ void LCD_DrawFastHLine(u16 x, u16 y, u16 w, u16 color)
     LCD_DrawStop();
 }
 
-void LCD_DrawDashedHLine(s16 x, s16 y, s16 w, s16 space, u16 color)
+/* Pixel i of n is drawn when i / space is odd: a gap of space pixels comes
+ * first. Gap pixels are left as they are. */
+static void dashed(s32 x, s32 y, s32 n, s32 space, s32 dx, s32 dy, u16 color)
 {
     if (space <= 0)
-        space = 1;
-    for (int i = 0; i < w; i++)
+        space = 1; /* no division by zero; a space of 1 alternates */
+    for (s32 i = 0; i < n; i++)
         if ((i / space) & 1)
-            point(x + i, y, color);
+            point(x + i * dx, y + i * dy, color);
     LCD_DrawStop();
 }
 
-void LCD_DrawDashedVLine(s16 x, s16 y, s16 h, s16 space, u16 color)
-{
-    if (space <= 0)
-        space = 1;
-    for (int i = 0; i < h; i++)
-        if ((i / space) & 1)
-            point(x, y + i, color);
-    LCD_DrawStop();
-}
+void LCD_DrawDashedHLine(s16 x, s16 y, s16 w, s16 space, u16 color) { dashed(x, y, w, space, 1, 0, color); }
+
+void LCD_DrawDashedVLine(s16 x, s16 y, s16 h, s16 space, u16 color) { dashed(x, y, h, space, 0, 1, color); }
 
 void LCD_DrawLine(u16 x0, u16 y0, u16 x1, u16 y1, u16 color)
 {
