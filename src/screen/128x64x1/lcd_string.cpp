@@ -142,7 +142,8 @@ u8 LCD_GetFont(void) { return cur_str.font.idx; }
 
 void LCD_SetFontColor(u16 color) { cur_str.color = color; }
 
-static unsigned bytes_per_col(void) { return (unsigned)(cur_str.font.height - 1) / 8 + 1; }
+/* Signed, so that a height of 0 gives one byte a column, not billions. */
+static unsigned bytes_per_col(void) { return (unsigned)((cur_str.font.height - 1) / 8 + 1); }
 
 static u32 read_u24(FILE *fh, long pos, int *ok)
 {

@@ -1,0 +1,415 @@
+/* The font engine: glyph lookup, drawing, measuring, font switching, and
+ * truncated or lying font files; golden frames of every bundled font. */
+#include "screen_fixture.h"
+
+/* Fixture font "fx", 7 rows: A and B 5 columns, C 3, e-acute 4. */
+static const GlyphSpec kA = {{0x7E, 0x09, 0x09, 0x09, 0x7E}};
+static const GlyphSpec kB = {{0x7F, 0x49, 0x49, 0x49, 0x36}};
+static const GlyphSpec kC = {{0x3E, 0x41, 0x41}};
+static const GlyphSpec kE = {{0x38, 0x56, 0x55, 0x18}};
+
+/* A glyph as rows of '#' and '.': columns from the left, bit 0 the top row. */
+static std::string GlyphPic(const GlyphSpec &g, int height)
+{
+    std::string s;
+    for (int row = 0; row < height; row++) {
+        for (u32 col : g.columns)
+            s += (col >> row) & 1 ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+static int Bits(const GlyphSpec &g)
+{
+    int n = 0;
+    for (u32 col : g.columns)
+        n += __builtin_popcount(col);
+    return n;
+}
+static const std::string kAPic = GlyphPic(kA, 7), kBPic = GlyphPic(kB, 7);
+
+class Font : public ScreenTest {
+  protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        Write("media/fx.fon", MakeFont(7, {{'A', 'C'}, {0xE9, 0xE9}}, {kA, kB, kC, kE}));
+        ASSERT_EQ(1, FONT_GetFromString("fx"));
+        ASSERT_EQ(0, LCD_SetFont(1));
+        LCD_SetFontColor(0xFFFF);
+    }
+    static std::pair<int, int> Measure(const char *s)
+    {
+        u16 w = 99, h = 99;
+        LCD_GetStringDimensions((const u8 *)s, &w, &h);
+        return {w, h};
+    }
+};
+
+TEST_F(Font, Measuring)
+{
+    struct {
+        const char *text;
+        int w, h;
+    } cases[] = {
+        {"AB", 12, 7},        {"A\nB", 6, 15},      {"", 0, 7},           {"AB\nC", 12, 15}, {"C\n\nAB", 12, 23},
+        {"\xC3\xA9", 5, 7},   {"Z", 6, 7},          {"CCC\nA", 12, 15},  {"A\n", 6, 15},    {"A\x80" "B", 6, 7},
+        {"AB\xC3", 12, 7},    {"\xF0\x9F\x98", 0, 7}, {"A\xE2\x82\xAC", 12, 7},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(std::make_pair(c.w, c.h), Measure(c.text)) << c.text;
+    u16 w, h;
+    LCD_GetCharDimensions('C', &w, &h);
+    EXPECT_EQ(3, w);
+    EXPECT_EQ(7, h);
+    LCD_GetCharDimensions(0x1F600, &w, &h); /* above 0xFFFF: the first glyph */
+    EXPECT_EQ(5, w);
+    EXPECT_EQ("", TEST_Console());
+}
+
+TEST_F(Font, DrawsGlyphsSideBySideAndLinesBelow)
+{
+    LCD_PrintStringXY(10, 5, "AB");
+    EXPECT_EQ(kAPic, Area(10, 5, 5, 7));
+    EXPECT_EQ(kBPic, Area(16, 5, 5, 7)); /* 6 pixels right of A */
+    for (int y = 5; y < 12; y++)
+        EXPECT_EQ(0, TEST_Pixel(15, y));
+    EXPECT_EQ(Bits(kA) + Bits(kB), CountOn());
+
+    LCD_Clear(0);
+    LCD_PrintStringXY(30, 20, "A\nB");
+    EXPECT_EQ(kAPic, Area(30, 20, 5, 7));
+    EXPECT_EQ(kBPic, Area(30, 28, 5, 7)); /* height + 1 below, at the line start */
+
+    /* a code point in no range is drawn as the first glyph */
+    LCD_Clear(0);
+    LCD_PrintCharXY(0, 0, 'Z');
+    EXPECT_EQ(kAPic, Area(0, 0, 5, 7));
+    EXPECT_EQ("", TEST_Console());
+}
+
+TEST_F(Font, TextHasNoBackground)
+{
+    LCD_FillRect(0, 0, 12, 7, 1);
+    LCD_SetFontColor(0);
+    LCD_PrintStringXY(0, 0, "A");
+    std::string want;
+    for (char p : kAPic)
+        want += p == '#' ? '.' : p == '.' ? '#' : p;
+
+    EXPECT_EQ(want, Area(0, 0, 5, 7));
+    EXPECT_EQ("#######\n", Area(5, 0, 7, 1));
+}
+
+TEST_F(Font, BadUtf8EndsTheText)
+{
+    struct {
+        const char *text;
+        int on;
+    } cases[] = {{"A\x80" "B", Bits(kA)}, {"AB\xC3", Bits(kA) + Bits(kB)}, {"\xFF" "A", 0}, {"A\xE2\x82", Bits(kA)}};
+    for (auto &c : cases) {
+        LCD_Clear(0);
+        LCD_PrintStringXY(0, 0, c.text);
+        EXPECT_EQ(c.on, CountOn()) << c.text;
+    }
+}
+
+TEST_F(Font, SwitchingFonts)
+{
+    EXPECT_EQ(1, LCD_GetFont());
+    EXPECT_EQ(2, FONT_GetFromString("gone"));
+    /* a missing file keeps the previous font */
+    EXPECT_EQ(1, LCD_SetFont(2));
+    EXPECT_EQ("Couldn't open font file: media/gone.fon\n", TEST_Console());
+    EXPECT_EQ(1, LCD_GetFont());
+    LCD_PrintStringXY(0, 0, "A");
+    EXPECT_EQ(kAPic, Area(0, 0, 5, 7));
+    /* the current font is not opened again */
+    TEST_ClearConsole();
+    remove("media/fx.fon");
+    EXPECT_EQ(1, LCD_SetFont(1));
+    EXPECT_EQ("", TEST_Console());
+    /* font 0: no file, nothing drawn, every character reported */
+    EXPECT_EQ(1, LCD_SetFont(0));
+    EXPECT_EQ(0, LCD_GetFont());
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, "A\xC3\xA9");
+    EXPECT_EQ("Could not locate character U-0041\nCould not locate character U-00e9\n", TEST_Console());
+    EXPECT_EQ(0, CountOn());
+    EXPECT_EQ(std::make_pair(2, 0), Measure("AB"));
+    /* the previous font cannot come back either: font 0 stays */
+    TEST_ClearConsole();
+    EXPECT_EQ(0, LCD_SetFont(2));
+    EXPECT_EQ(0, LCD_GetFont());
+    /* numbers beyond the slots are refused */
+    TEST_ClearConsole();
+    EXPECT_EQ(0, LCD_SetFont(11));
+    EXPECT_EQ("Unknown font number: 11\n", TEST_Console());
+    EXPECT_EQ(0, LCD_GetFont());
+}
+
+TEST_F(Font, BrokenFilesAreRefused)
+{
+    std::string good = MakeFont(7, {{'A', 'C'}}, {kA, kB, kC});
+    std::string many;
+    many += (char)7;
+    for (int i = 0; i < 21; i++) {
+        many += (char)(0x20 + 2 * i);
+        many += '\0';
+        many += (char)(0x20 + 2 * i);
+        many += '\0';
+    }
+    many += std::string(4, '\0') + std::string(3 * 22, '\0');
+    std::string twenty = MakeFont(7, {}, {});
+    twenty = twenty.substr(0, 1);
+    for (int i = 0; i < 20; i++) {
+        twenty += (char)(0x20 + 2 * i);
+        twenty += '\0';
+        twenty += (char)(0x20 + 2 * i);
+        twenty += '\0';
+    }
+    twenty += std::string(4, '\0');
+    u32 base = (u32)twenty.size() + 3 * 21;
+    for (int i = 0; i <= 20; i++) {
+        twenty += (char)((base + (u32)i) & 0xFF);
+        twenty += (char)(((base + (u32)i) >> 8) & 0xFF);
+        twenty += '\0';
+    }
+    twenty += std::string(20, '\x7F');
+    std::string reversed = good;
+    reversed[1] = 'C';
+    reversed[3] = 'A';
+    struct {
+        const char *what;
+        std::string file;
+        const char *message;
+        int opens;
+    } cases[] = {
+        {"empty", "", "Failed to read height from font\n", 0},
+        {"height only", good.substr(0, 1), "Failed to parse font range table\n", 0},
+        {"cut in the range table", good.substr(0, 7), "Failed to parse font range table\n", 0},
+        {"more than 20 ranges", many, "Font media/bad.fon has more than 20 ranges\n", 0},
+        {"reversed range", reversed, "Failed to parse font range table\n", 0},
+        {"exactly 20 ranges", twenty, "", 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString("fx"));
+        ASSERT_EQ(2, FONT_GetFromString("bad"));
+        Write("media/fx.fon", good);
+        Write("media/bad.fon", c.file);
+        LCD_SetFont(1);
+        TEST_ClearConsole();
+        EXPECT_EQ(1, LCD_SetFont(2));
+        EXPECT_EQ(c.message, TEST_Console());
+        EXPECT_EQ(c.opens ? 2 : 1, LCD_GetFont());
+    }
+    /* each of the 20 ranges finds its own one-column glyph */
+    u16 w, h;
+    LCD_GetCharDimensions(0x20 + 2 * 19, &w, &h);
+    EXPECT_EQ(1, w);
+    EXPECT_EQ(7, h);
+}
+
+TEST_F(Font, LyingGlyphTables)
+{
+    std::string good = MakeFont(7, {{'A', 'C'}}, {kA, kB, kC});
+    const size_t table = 1 + 8; /* offset table after height and ranges */
+    std::string cut_table = good.substr(0, table + 4);
+    std::string past_end = good;
+    past_end[table + 3] = (char)0xF0; /* B starts far beyond the end */
+    past_end[table + 4] = (char)0xFF;
+    past_end[table + 5] = (char)0x00;
+    past_end[table + 6] = (char)0xF5; /* and ends 5 bytes later */
+    past_end[table + 7] = (char)0xFF;
+    past_end[table + 8] = (char)0x00;
+    std::string backwards = good;
+    backwards[table + 3] = (char)0xFF;
+    backwards[table + 4] = (char)0x00;
+    std::string cut_data = good.substr(0, good.size() - 4); /* C loses its last bytes */
+    struct {
+        const char *what;
+        std::string file;
+        u32 c;
+        int width;
+        int on;
+        const char *message;
+    } cases[] = {
+        {"offset table cut", cut_table, 'A', 0, 0, "Could not locate character U-0041\n"},
+        {"glyph past the end", past_end, 'B', 5, 0, ""},
+        {"glyph ends before it starts", backwards, 'B', 0, 0, "Could not locate character U-0042\n"},
+        {"glyph data cut", cut_data, 'C', 3, 0, ""},
+        {"intact", good, 'C', 3, Bits(kC), ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString("lie"));
+        Write("media/lie.fon", c.file);
+        ASSERT_EQ(0, LCD_SetFont(1));
+        LCD_Clear(0);
+        TEST_ClearConsole();
+        u16 w, h;
+        LCD_GetCharDimensions(c.c, &w, &h);
+        EXPECT_EQ(c.width, w);
+        LCD_PrintCharXY(0, 0, c.c);
+        EXPECT_EQ(c.message, TEST_Console());
+        EXPECT_EQ(c.on, CountOn());
+    }
+}
+
+TEST_F(Font, GlyphsWiderThanTheBufferAreCut)
+{
+    struct {
+        int height;
+        int columns;
+        int shown;
+    } cases[] = {{7, 100, 80}, {8, 81, 80}, {9, 41, 40}, {20, 30, 26}, {255, 3, 2}, {0, 90, 80}, {16, 40, 40}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << ", " << c.columns << " columns");
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString("wide"));
+        GlyphSpec g;
+        g.columns.assign((size_t)c.columns, 0xFFFFFFFFu);
+        Write("media/wide.fon", MakeFont(c.height, {{'e', 'e'}}, {g}));
+        ASSERT_EQ(0, LCD_SetFont(1));
+        LCD_Clear(0);
+        TEST_ClearConsole();
+        LCD_PrintCharXY(0, 0, 'e');
+        u16 w, h;
+        LCD_GetCharDimensions('e', &w, &h);
+        EXPECT_EQ(c.shown, w);
+        EXPECT_EQ(c.height, h);
+        bool cut = c.shown < c.columns;
+        EXPECT_EQ(cut ? "Character '0101' is larger than allowed size\n" : "", TEST_Console());
+        int rows = c.height > 64 ? 64 : c.height;
+        /* all-set columns: every drawn byte lights its pixels; MakeFont
+         * writes (height-1)/8+1 bytes a column, all bits set */
+        int visible = c.shown > 128 ? 128 : c.shown;
+        EXPECT_EQ(visible * rows, CountOn());
+    }
+}
+
+/* ---- the bundled fonts ---- */
+
+struct Bundled {
+    const char *name;
+    int height;
+};
+static const Bundled kBundled[] = {{"micro", 6}, {"small", 7}, {"normal", 8}, {"bold", 8}, {"big", 13}};
+
+TEST_F(Font, BundledFontsCoverAsciiAndLatin1)
+{
+    for (auto &b : kBundled) {
+        SCOPED_TRACE(b.name);
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString(b.name));
+        ASSERT_EQ(0, LCD_SetFont(1));
+        u16 w, h;
+        u16 widest = 0;
+        for (u32 c = 0x20; c <= 0xFF; c++) {
+            if (c > 0x7E && c < 0xA0)
+                continue;
+            LCD_GetCharDimensions(c, &w, &h);
+            EXPECT_EQ(b.height, h);
+            EXPECT_GT(w, 0) << c;
+            if (w > widest)
+                widest = w;
+            /* every letter and digit draws something, within its cell */
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7)) {
+                LCD_Clear(0);
+                LCD_PrintCharXY(3, 3, c);
+                EXPECT_GT(CountOn(), 0) << c;
+                std::string outside = Area(3 + w, 0, 128 - 3 - w, 64) + Area(0, 3 + b.height, 128, 64 - 3 - b.height);
+                EXPECT_EQ(std::string::npos, outside.find('#')) << c;
+            }
+        }
+        EXPECT_LE(widest, b.height); /* proportional glyphs stay narrow */
+        /* a code point outside the font is drawn as its first glyph, the space */
+        u16 sw, ew;
+        LCD_GetCharDimensions(' ', &sw, &h);
+        LCD_GetCharDimensions(0x20AC, &ew, &h);
+        EXPECT_EQ(sw, ew);
+        EXPECT_EQ("", TEST_Console());
+    }
+}
+
+TEST_F(Font, MeasuredWidthMatchesWhatIsDrawn)
+{
+    const char *texts[] = {"Model setup", "Mixer\nLimits", "Ä Ö Ü ä ö ü ß", "élève à ça", "-100%", "12:34.5"};
+    for (auto &b : kBundled) {
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString(b.name));
+        ASSERT_EQ(0, LCD_SetFont(1));
+        for (const char *t : texts) {
+            SCOPED_TRACE(testing::Message() << b.name << ": " << t);
+            u16 w, h;
+            LCD_GetStringDimensions((const u8 *)t, &w, &h);
+            LCD_Clear(0);
+            LCD_PrintStringXY(0, 0, t);
+            int maxx = -1, maxy = -1;
+            for (int y = 0; y < 64; y++)
+                for (int x = 0; x < 128; x++)
+                    if (TEST_Pixel(x, y)) {
+                        maxx = std::max(maxx, x);
+                        maxy = std::max(maxy, y);
+                    }
+            /* the last glyph ends one spacing column before the width */
+            EXPECT_EQ(w - 2, maxx);
+            EXPECT_LT(maxy, h);
+        }
+    }
+}
+
+static void golden_text(const char *name, const char *text)
+{
+    FONT_Reset();
+    ASSERT_EQ(1, FONT_GetFromString(name));
+    ASSERT_EQ(0, LCD_SetFont(1));
+    LCD_SetFontColor(0xFFFF);
+    LCD_PrintStringXY(1, 0, text);
+}
+
+static const char *kAscii = " !\"#$%&'()*+,-./\n"
+                            "0123456789:;<=>?\n"
+                            "@ABCDEFGHIJKLMNO\n"
+                            "PQRSTUVWXYZ[\\]^_\n"
+                            "`abcdefghijklmno\n"
+                            "pqrstuvwxyz{|}~ Modell";
+static const char *kLatin1 = "\xC2\xA0¡¢£¤¥¦§¨©ª«¬\xC2\xAD®¯\n"
+                             "°±²³´µ¶·¸¹º»¼½¾¿\n"
+                             "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ\n"
+                             "ÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß\n"
+                             "àáâãäåæçèéêëìíîï\n"
+                             "ðñòóôõö÷øùúûüýþÿ";
+
+class FontGolden : public ScreenTest, public ::testing::WithParamInterface<const char *> {
+  protected:
+    void SetUp() override { ScreenTest::SetUp(); }
+    void TearDown() override { ScreenTest::TearDown(); }
+};
+
+TEST_P(FontGolden, Ascii)
+{
+    golden_text(GetParam(), kAscii);
+    ExpectGolden(std::string("screen_text_") + GetParam() + "_ascii");
+}
+
+TEST_P(FontGolden, Latin1)
+{
+    golden_text(GetParam(), kLatin1);
+    ExpectGolden(std::string("screen_text_") + GetParam() + "_latin1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, FontGolden, ::testing::Values("micro", "small", "normal", "bold"));
+
+TEST_F(Font, GoldenBigDigits)
+{
+    golden_text("big", "0123456789\n-12.5% 00:00\nVolt 7.4V \xC3\x84\xC3\xA9");
+    /* a value box: 48 x 14, inverted */
+    LCD_FillRect(80, 48, 48, 14, 1);
+    LCD_SetFontColor(0);
+    LCD_PrintStringXY(83, 49, "-88.8");
+    ExpectGolden("screen_text_big");
+}
