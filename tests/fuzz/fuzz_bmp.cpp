@@ -1,29 +1,13 @@
 /* Fuzz entry point of the BMP reader: the input is an image file, measured,
  * asked for its kind and drawn whole and through windows at the edges. */
 #include "screen/128x64x1/lcd.h"
+#include "fuzz_scratch.h"
 #include "testhost.h"
-#include <stdlib.h>
-#include <unistd.h>
-
-static void enter_scratch_dir(void)
-{
-    static int done;
-    if (done)
-        return;
-    done = 1;
-    char dir[] = "/tmp/orv_fuzz_bmp_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    enter_scratch_dir();
-    FILE *fh = fopen("fz.bmp", "wb");
-    if (!fh)
-        abort();
-    fwrite(data, 1, size, fh);
-    fclose(fh);
+    fuzz_enter_scratch();
+    fuzz_write_file("fz.bmp", data, size);
 
     TEST_Reset();
     LCD_Clear(0);

@@ -2,30 +2,13 @@
  * font "fz" and used to draw and measure text, including code points outside
  * its ranges and invalid UTF-8. */
 #include "screen/128x64x1/lcd.h"
+#include "fuzz_scratch.h"
 #include "testhost.h"
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-static void enter_scratch_dir(void)
-{
-    static int done;
-    if (done)
-        return;
-    done = 1;
-    char dir[] = "/tmp/orv_fuzz_font_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || mkdir("media", 0755) != 0)
-        abort();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    enter_scratch_dir();
-    FILE *fh = fopen("media/fz.fon", "wb");
-    if (!fh)
-        abort();
-    fwrite(data, 1, size, fh);
-    fclose(fh);
+    fuzz_enter_scratch();
+    fuzz_write_file("media/fz.fon", data, size);
 
     TEST_Reset();
     LCD_Clear(0);
