@@ -137,15 +137,7 @@ unsigned INPUT_GetAbbrevSource(unsigned origval, unsigned newval, int dir)
 
 static unsigned step_source(unsigned n, int dir, u8 *changed)
 {
-    unsigned old = n;
-    if (n > NUM_SOURCES)
-        n = NUM_SOURCES;
-    else if (dir > 0 && n < NUM_SOURCES)
-        n++;
-    else if (dir < 0 && n > 0)
-        n--;
-    if (changed)
-        *changed = n != old;
+    n = (unsigned)GUI_TextSelectHelper((s32)n, 0, NUM_SOURCES, (s8)dir, 1, 1, changed);
     if (dir == 0)
         dir = -1;
     while (n <= INPUT_COUNT && ignored(n) && (n > 0 || dir > 0))

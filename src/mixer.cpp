@@ -23,6 +23,37 @@ static inline s32 clamp16(s64 v)
     return (s32)v;
 }
 
+/* During one evaluation every mixer asks for its source's trim; the answers
+ * are worked out once. They hold for the whole evaluation unless a trim's
+ * value switch is a mixed channel, which changes while the mixers run. */
+static s32 trim_offsets[NUM_SOURCES + 1];
+static u8 trims_loaded;
+
+static void load_trims(void)
+{
+    trims_loaded = 0;
+    for (int i = 0; i < TRIM_COUNT; i++) {
+        u8 sw = Model.trims[i].sw;
+        if (sw && sw + 2 >= SRC_CH1 && sw < SRC_PPM1)
+            return;
+    }
+    memset(trim_offsets, 0, sizeof(trim_offsets));
+    /* backwards, so that the first trim of a source is the one kept */
+    for (int i = TRIM_COUNT - 1; i >= 0; i--) {
+        unsigned src = MIXER_MapChannel(Model.trims[i].src);
+        if (src <= NUM_SOURCES)
+            trim_offsets[src] = MIXER_GetTrimValue((unsigned)i);
+    }
+    trims_loaded = 1;
+}
+
+static inline s32 trim_of(unsigned src)
+{
+    if (trims_loaded)
+        return src <= NUM_SOURCES ? trim_offsets[src] : 0;
+    return get_trim(src);
+}
+
 void MIXER_Init(void)
 {
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
@@ -92,7 +123,7 @@ void MIXER_UpdateRawInputs(void)
     }
 }
 
-void MIXER_ApplyMixer(const struct Mixer *m, volatile s32 *r, const s32 *orig)
+static inline void apply_mixer(const struct Mixer *m, volatile s32 *r, const s32 *orig)
 {
     unsigned src = m->src & SOURCE_MASK;
     if (src == 0 || m->dest >= MIXED_CHANNEL_COUNT)
@@ -129,11 +160,13 @@ void MIXER_ApplyMixer(const struct Mixer *m, volatile s32 *r, const s32 *orig)
     default: break; /* MUX_REPLACE */
     }
     if (m->flags & MIXER_USE_TRIM) {
-        s32 t = get_trim(src);
+        s32 t = trim_of(src);
         out += (m->src & SOURCE_INVERTED) ? -t : t;
     }
     r[RAW_CHANNEL(m->dest)] = clamp16(out);
 }
+
+void MIXER_ApplyMixer(const struct Mixer *m, volatile s32 *r, const s32 *orig) { apply_mixer(m, r, orig); }
 
 void MIXER_EvalMixers(volatile s32 *r)
 {
@@ -145,7 +178,7 @@ void MIXER_EvalMixers(volatile s32 *r)
         if ((m->src & SOURCE_MASK) == 0)
             break;
         if (m->dest < MIXED_CHANNEL_COUNT)
-            MIXER_ApplyMixer(m, r, &orig[m->dest]);
+            apply_mixer(m, r, &orig[m->dest]);
     }
 }
 
@@ -201,7 +234,7 @@ s32 MIXER_ApplyLimits(unsigned channel, const struct Limit *limit, volatile s32 
 {
     if (channel >= MIXED_CHANNEL_COUNT)
         return 0;
-    s32 v = r[RAW_CHANNEL(channel)] + get_trim(RAW_CHANNEL(channel));
+    s32 v = r[RAW_CHANNEL(channel)] + trim_of(RAW_CHANNEL(channel));
     if (channel >= OUTPUT_CHANNEL_COUNT)
         return v;
     int safety = 0;
@@ -257,6 +290,7 @@ s32 MIXER_GetChannel(unsigned channel, unsigned flags)
 void MIXER_CalcChannels(void)
 {
     MIXER_UpdateRawInputs();
+    load_trims();
     MIXER_EvalMixers(raw);
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++) {
         u8 t = Model.templates[i];
@@ -265,6 +299,7 @@ void MIXER_CalcChannels(void)
     }
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
         Channels[i] = MIXER_GetChannel((unsigned)i, APPLY_ALL);
+    trims_loaded = 0;
 }
 
 int MIXER_GetCachedInputs(s32 *cache, unsigned threshold)

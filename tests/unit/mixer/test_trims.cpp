@@ -248,3 +248,18 @@ TEST_F(Trims, HoldingStopsAtTheCentreAndTheRepeatEnds)
     BUTTON_Handler();
     EXPECT_EQ(-1, t.value[0]);
 }
+
+TEST_F(Trims, SwitchOnAChannelIsReadAsTheMixersLeaveIt)
+{
+    /* the trim's value switch is Ch1/Ch2/Ch3, which the mixers before it write in this
+     * very evaluation; the trim must follow them, not the values of the last one */
+    Trim &t = trim(0, INP_AILERON, 10);
+    t.sw = 23;
+    t.value[0] = 5;
+    t.value[1] = 20;
+    constant(0, -100);
+    constant(1, 100);
+    add(INP_AILERON, 5).flags |= MIXER_USE_TRIM;
+    calc();
+    EXPECT_EQ(2000, Channels[5]);
+}
