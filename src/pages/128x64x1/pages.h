@@ -136,6 +136,8 @@ void PAGE_ShowModuleDialog(const char **missing);
 void PAGE_ShowInvalidStandardMixerDialog(void *guiObj);
 void PAGE_ShowResetPermTimerDialog(struct guiHeader *obj, int timer);
 int PAGE_DialogVisible(void);
+/* The telemetry alarm warning of the telemetry pages. */
+void PAGE_ShowTelemetryAlarm(void);
 /* Test hook and start-up: every safety item checked again. */
 void PAGE_ResetSafety(void);
 

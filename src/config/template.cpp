@@ -1,0 +1,75 @@
+/* Model templates: the .ini files of template/ applied over the current model. */
+#include "config/template.h"
+#include "config/modelfile.h"
+#include "mixer_map.h"
+#include "model.h"
+#include "protocol/protocol.h"
+#include "stdmixer.h"
+#include "trims.h"
+
+#define TEMPLATE_DIR "template"
+
+int CONFIG_ReadTemplate(const char *filename)
+{
+    char path[40];
+    tfp_snprintf(path, sizeof(path), "%s/%s", TEMPLATE_DIR, filename);
+    MODEL_Clear(&Model, 0);
+    int automap = 0;
+    if (CONFIG_ParseModelFile(path, &automap)) {
+        tfp_printf("Failed to parse Model file: %s\n", path);
+        return 0;
+    }
+    if (automap)
+        RemapChannelsForProtocol(EATRG);
+    MIXER_RegisterTrimButtons();
+    STDMIXER_Preset();
+    if (Model.mixer_mode == MIXER_STANDARD)
+        STDMIXER_SetChannelOrderByProtocol();
+    return 1;
+}
+
+static int is_ini(const char *name)
+{
+    size_t len = strlen(name);
+    return len > 4 && !strcasecmp(name + len - 4, ".ini");
+}
+
+/* A regular file of template/ (directories named *.ini do not count). */
+static int is_file(const char *name)
+{
+    char path[40];
+    tfp_snprintf(path, sizeof(path), "%s/%s", TEMPLATE_DIR, name);
+    FILE *fh = fopen(path, "r");
+    if (!fh)
+        return 0;
+    /* reading a directory fails: only a regular file gives data or EOF */
+    int c = fgetc(fh);
+    int ok = c != EOF || !ferror(fh);
+    fclose(fh);
+    return ok;
+}
+
+int CONFIG_ReadTemplateByIndex(int n)
+{
+    if (!FS_OpenDir(TEMPLATE_DIR)) {
+        tfp_printf("Failed to read dir 'template'\n");
+        return 0;
+    }
+    char name[13];
+    char found[13] = "";
+    int count = 0;
+    while (FS_ReadDir(name)) {
+        if (!is_ini(name) || !is_file(name))
+            continue;
+        if (++count == n) {
+            strlcpy(found, name, sizeof(found));
+            break;
+        }
+    }
+    FS_CloseDir();
+    if (!found[0]) {
+        tfp_printf("Failed to find template #%d\n", n);
+        return 0;
+    }
+    return CONFIG_ReadTemplate(found);
+}
