@@ -164,7 +164,7 @@ class Emulator:
     # ---- screen ----
     def grab(self):
         """The whole window as (width, height, rgb bytes)."""
-        ppm = subprocess.run(["import", "-window", self.win, "ppm:-"], env=self.env,
+        ppm = subprocess.run(["import", "-window", self.win, "-depth", "8", "ppm:-"], env=self.env,
                              capture_output=True, check=True).stdout
         return parse_ppm(ppm)
 

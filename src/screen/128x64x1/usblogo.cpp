@@ -25,4 +25,7 @@ void LCD_DrawUSBLogo(int lcd_width, int lcd_height)
     LCD_DrawStart((unsigned)x, (unsigned)y, (unsigned)(x + w - 1), (unsigned)(y + h - 1), DRAW_NWSE);
     LCD_DrawRLE(usb_logo + 6, len, 0xFFFF);
     LCD_DrawStop();
+    /* Start-up draws this and then only waits for the power switch; no
+     * screen refresh follows, so the picture is shown here. */
+    LCD_ForceUpdate();
 }

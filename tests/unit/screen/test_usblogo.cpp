@@ -38,6 +38,8 @@ TEST_F(Rle, RunsFollowTheWindowInBothDirections)
 TEST_F(Rle, UsbPictureIsCentredAndCoversItsBox)
 {
     LCD_DrawUSBLogo(128, 64);
+    /* shown at once: start-up only waits for the power switch after it */
+    EXPECT_EQ(1, test_show_frame_calls);
     /* 119 x 53 centred: left (128 - 119) / 2 = 4, top (64 - 53) / 2 = 5 */
     int minx = 128, maxx = -1, miny = 64, maxy = -1;
     for (int y = 0; y < 64; y++)
