@@ -1,11 +1,14 @@
 /* The bundled default data directory reads cleanly with this system's readers. */
 #include "cfg_tempdir.h"
 #include "config/display.h"
+#include "config/language.h"
 #include "config/txfile.h"
 #include "screen/128x64x1/lcd.h"
 #include "testhost.h"
 #include "tx.h"
 #include <string>
+#include <strings.h>
+#include <vector>
 
 class Bundled : public CfgDir {
   protected:
@@ -72,4 +75,62 @@ TEST_F(Bundled, ThemeSetsEveryStyleWithExistingFonts)
     EXPECT_EQ(0xFFFF, Display.bargraph.fg_color_pos);
     EXPECT_EQ(0xFFFF, Display.trim.fg_color_neg);
     EXPECT_EQ(0, Display.flags & (BAR_TRANSPARENT | TRIM_TRANSPARENT));
+}
+
+/* Every bundled language loads whole through the firmware's reader and
+ * answers each of its entries with its own translation. */
+TEST_F(Bundled, LanguageFilesLoadWhole)
+{
+    std::vector<std::string> files;
+    ASSERT_TRUE(FS_OpenDir("language"));
+    char name[13];
+    while (FS_ReadDir(name)) {
+        if (strncasecmp(name, "lang", 4) == 0)
+            files.push_back(name);
+    }
+    FS_CloseDir();
+    ASSERT_GE(files.size(), 2u);
+    for (size_t idx = 1; idx <= files.size(); idx++) {
+        TEST_ClearConsole();
+        ASSERT_EQ(1, CONFIG_ReadLang((u8)idx));
+        EXPECT_EQ(idx, Transmitter.language);
+        EXPECT_EQ("", TEST_Console()) << files[idx - 1];
+        std::string text = Read("language/" + files[idx - 1]);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        size_t pos = 0;
+        std::vector<std::string> lines;
+        while (pos < text.size()) {
+            size_t nl = text.find('\n', pos);
+            if (nl == std::string::npos)
+                nl = text.size();
+            lines.push_back(text.substr(pos, nl - pos));
+            pos = nl + 1;
+        }
+        for (size_t i = 0; i + 1 < lines.size(); i++) {
+            if (lines[i][0] != ':')
+                continue;
+            char en[LANG_MAX_LINE], tr[LANG_MAX_LINE];
+            strlcpy(en, lines[i].c_str() + 1, sizeof(en));
+            strlcpy(tr, lines[i + 1].c_str(), sizeof(tr));
+            fix_crlf(en);
+            fix_crlf(tr);
+            pairs.push_back({en, tr});
+            i++;
+        }
+        ASSERT_GT(pairs.size(), 50u) << files[idx - 1];
+        for (size_t i = 0; i < pairs.size(); i++) {
+            /* the first entry of a hash answers for it */
+            size_t first = i;
+            for (size_t j = 0; j < i; j++) {
+                if (fnv_16_str(pairs[j].first.c_str()) == fnv_16_str(pairs[i].first.c_str())) {
+                    first = j;
+                    break;
+                }
+            }
+            EXPECT_EQ(pairs[first].second, _tr(pairs[i].first.c_str())) << files[idx - 1] << ": " << pairs[i].first;
+        }
+        const char *untranslated = "no such text in any language";
+        EXPECT_EQ(untranslated, _tr(untranslated));
+    }
+    CONFIG_ReadLang(0);
 }
