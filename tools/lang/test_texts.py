@@ -9,11 +9,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import texts  # noqa: E402
 
 
-def check(content, firmware):
+def check(content, firmware, strict=True):
     with tempfile.NamedTemporaryFile('w', suffix='.lang', delete=False, encoding='utf-8') as f:
         f.write(content)
     try:
-        return texts.check_file(f.name, firmware)
+        return texts.check_file(f.name, firmware, strict)
     finally:
         os.unlink(f.name)
 
@@ -37,6 +37,10 @@ class CheckFile(unittest.TestCase):
         for content, firmware, fault in cases:
             errors = check(content, firmware)
             self.assertTrue(any(fault in e for e in errors), (fault, errors))
+
+    def test_untranslated_text_fails_only_when_strict(self):
+        self.assertEqual([], check('Deutsch\n:Channel\nKanal\n', {'Mixer': 'x'}, strict=False))
+        self.assertEqual(1, len(check('Deutsch\n:Channel\nKanal\n', {'Mixer': 'x'}, strict=True)))
 
     def test_hash_collision_is_reported(self):
         # find two short texts with one 16-bit hash

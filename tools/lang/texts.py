@@ -5,7 +5,9 @@ translate them.
     texts.py                     list every text that passes through _tr
     texts.py --missing FILE      the texts FILE does not translate yet
     texts.py --unused FILE       the entries of FILE no firmware text uses
-    texts.py --check             check every bundled language file (CTest)
+    texts.py --check             check every bundled language file (CTest);
+                                 untranslated texts are only warned about
+    texts.py --strict            the same, untranslated texts are faults too
 
 A text passes through _tr either as a literal, _tr("..."), or from a table,
 _tr(names[i]...): then every string of that table's initializer in the same
@@ -127,8 +129,10 @@ def conversions(text):
     return re.findall(r'%[-0 ]*\d*(?:l)?[a-zA-Z%]', text)
 
 
-def check_file(path, texts):
-    errors = []
+def check_file(path, texts, strict=True):
+    """Faults of one language file; a text not translated yet is a fault
+    only when strict (others add texts all the time)."""
+    errors, warnings = [], []
     name, pairs, same = read_language(path)
     table = dict(pairs)
     if not name or name.startswith(':'):
@@ -143,7 +147,7 @@ def check_file(path, texts):
             errors.append('line longer than 299 bytes: %s...' % line[:40])
     for text, where in sorted(texts.items()):
         if text not in table and text not in same:
-            errors.append('missing: %r (%s)' % (text, where))
+            (errors if strict else warnings).append('missing: %r (%s)' % (text, where))
     for eng, tr in pairs:
         if conversions(eng) != conversions(tr):
             errors.append('conversions differ: %r -> %r' % (eng, tr))
@@ -158,6 +162,8 @@ def check_file(path, texts):
             eng, tr = first[fnv16(text)]
             if eng != text and tr != table[text]:
                 errors.append('hash of %r collides with %r' % (text, eng))
+    for w in warnings:
+        print('%s: warning: %s' % (os.path.relpath(path, ROOT), w))
     return errors
 
 
@@ -173,14 +179,14 @@ def main(argv):
         for text in listed:
             print(':' + text.replace('\n', '\\n').replace('\t', '\\t'))
         return 0
-    if len(argv) > 1 and argv[1] == '--check':
+    if len(argv) > 1 and argv[1] in ('--check', '--strict'):
         files = sorted(glob.glob(os.path.join(ROOT, 'filesystem', 'devo12e', 'language', 'lang*')))
         failed = 0
         if not files:
             print('no language files')
             failed += 1
         for path in files:
-            errors = check_file(path, texts)
+            errors = check_file(path, texts, argv[1] == '--strict')
             for e in errors:
                 print('%s: %s' % (os.path.relpath(path, ROOT), e))
             failed += 1 if errors else 0
