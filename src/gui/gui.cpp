@@ -397,7 +397,9 @@ guiObject_t *GUI_GetPrevSelectable(guiObject_t *orig)
                 found = o;
     }
     if (!found)
-        return orig;
+        found = place; /* a scrollable in orig's place wraps within itself */
+    if (!found)
+        return NULL;
     if (found->Type == Scrollable)
         return GUI_ScrollableGetPrevSelectable((guiScrollable_t *)found, NULL);
     return found;

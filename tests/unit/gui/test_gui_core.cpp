@@ -206,7 +206,7 @@ TEST_F(GuiCore, RemoveHierObjectsRemovesTheTail)
     guiObject_t *a = Make(0, 0, false);
     guiObject_t *b = Make(1, 10, false);
     guiObject_t *c = Make(2, 20, false);
-    guiLabel_t stranger;
+    static guiLabel_t stranger;
     memset(&stranger, 0, sizeof(stranger));
     GUI_RemoveHierObjects((guiObject_t *)&stranger); /* not in the list: nothing */
     EXPECT_TRUE(c->flags & OBJ_USED);
@@ -280,7 +280,7 @@ TEST_F(GuiCore, HandleInputReachesOnlyASelectedSourceSelector)
 {
     static std::vector<std::pair<int, int>> inputs;
     inputs.clear();
-    guiTextSelect_t src, plain;
+    static guiTextSelect_t src, plain;
     LabelDesc d = Desc(LABEL_CENTER);
     auto value = [](guiObject_t *, int, void *) -> const char * { return "x"; };
     auto input = [](guiObject_t *, int s, int v, void *) -> const char * {
@@ -304,7 +304,7 @@ TEST_F(GuiCore, HandleInputReachesOnlyASelectedSourceSelector)
 
 TEST_F(GuiCore, TransparentObjectsGetTheirBoxClearedBeforeDrawing)
 {
-    guiButton_t b;
+    static guiButton_t b;
     GUI_CreateButton(&b, 10, 10, BUTTON_DEVO10, NULL, 0, NULL, "Ok");
     EXPECT_TRUE(b.header.flags & OBJ_TRANSPARENT);
     GUI_RefreshScreen();

@@ -28,7 +28,7 @@ static std::string Reference(int x, int y, const char *s, u16 color = 0xFFFF)
 
 TEST_F(GuiWidgets, ZeroWidthBoxLabelDrawsAsPlainTextOnePixelRight)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_BOX);
     GUI_CreateLabelBox(&l, 20, 10, 0, 9, &d, NULL, NULL, "Name");
     EXPECT_EQ(LABEL_NO_BOX, l.desc.style);
@@ -42,7 +42,7 @@ TEST_F(GuiWidgets, ZeroWidthBoxLabelDrawsAsPlainTextOnePixelRight)
 
 TEST_F(GuiWidgets, UnderlineKeepsItsStyleAtZeroSize)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_UNDERLINE);
     GUI_CreateLabelBox(&l, 0, 0, 0, 0, &d, NULL, NULL, "U");
     EXPECT_EQ(LABEL_UNDERLINE, l.desc.style);
@@ -69,7 +69,7 @@ TEST_F(GuiWidgets, TextPositionByStyle)
     for (auto &c : cases) {
         GUI_RemoveAllObjects();
         LCD_Clear(0);
-        guiLabel_t l;
+        static guiLabel_t l;
         LabelDesc d = Desc(c.style);
         GUI_CreateLabelBox(&l, 10, 20, 40, 12, &d, NULL, NULL, txt);
         std::string want = Reference(c.x, ty, txt);
@@ -94,7 +94,7 @@ TEST_F(GuiWidgets, RightLabelFortyWideWithTwentyWideText)
                     found = txt[0] && TextWidth(txt) == 20;
                 }
     ASSERT_TRUE(found) << "no 20-pixel text in this font";
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_RIGHT);
     GUI_CreateLabelBox(&l, 30, 0, 40, 10, &d, NULL, NULL, txt);
     u16 w, h;
@@ -106,7 +106,7 @@ TEST_F(GuiWidgets, RightLabelFortyWideWithTwentyWideText)
 
 TEST_F(GuiWidgets, SelectedPlainLabelIsInverted)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_NO_BOX);
     auto press = [](guiObject_t *, s8, const void *) {};
     GUI_CreateLabelBox(&l, 8, 8, 50, 10, &d, NULL, press, "Sel");
@@ -125,7 +125,7 @@ TEST_F(GuiWidgets, SelectedPlainLabelIsInverted)
 
 TEST_F(GuiWidgets, TallBracketBoxGetsTopAndBottomBrackets)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_BRACKET);
     GUI_CreateLabelBox(&l, 0, 0, 10, 30, &d, NULL, NULL, "");
     GUI_RefreshScreen();
@@ -145,7 +145,7 @@ TEST_F(GuiWidgets, TallBracketBoxGetsTopAndBottomBrackets)
 
 TEST_F(GuiWidgets, WideBracketBoxGetsSideBrackets)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_BRACKET);
     GUI_CreateLabelBox(&l, 0, 0, 20, 8, &d, NULL, NULL, "");
     GUI_RefreshScreen();
@@ -162,7 +162,7 @@ TEST_F(GuiWidgets, WideBracketBoxGetsSideBrackets)
 
 TEST_F(GuiWidgets, SetLabelDescRedrawsOnlyOnChange)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_LEFT);
     GUI_CreateLabelBox(&l, 0, 0, 40, 10, &d, NULL, NULL, "x");
     GUI_RefreshScreen();
@@ -178,7 +178,7 @@ TEST_F(GuiWidgets, SetLabelDescRedrawsOnlyOnChange)
 
 TEST_F(GuiWidgets, LabelFontZeroTakesTheDefaultStyleFont)
 {
-    guiLabel_t l;
+    static guiLabel_t l;
     LabelDesc d = Desc(LABEL_LEFT);
     d.font = 0;
     GUI_CreateLabelBox(&l, 0, 0, 40, 10, &d, NULL, NULL, "x");
@@ -217,7 +217,7 @@ static void button_cb(guiObject_t *obj, const void *data)
 TEST_F(GuiWidgets, ButtonActsOnReleaseAndKnowsAboutLongPress)
 {
     button_calls = 0;
-    guiButton_t b;
+    static guiButton_t b;
     GUI_CreateButton(&b, 0, 0, BUTTON_DEVO10, NULL, 0, button_cb, "Go");
     EXPECT_EQ(37, b.header.box.width);
     EXPECT_EQ(15, b.header.box.height);
@@ -239,7 +239,7 @@ TEST_F(GuiWidgets, ButtonActsOnReleaseAndKnowsAboutLongPress)
 
 TEST_F(GuiWidgets, ButtonTouchResults)
 {
-    guiButton_t b;
+    static guiButton_t b;
     GUI_CreateButton(&b, 0, 0, BUTTON_DEVO10, NULL, 0, NULL, "Go");
     EXPECT_EQ(1, GUI_TouchButton((guiObject_t *)&b, 0));
     EXPECT_EQ(0, GUI_IsButtonLongPress((guiObject_t *)&b));
@@ -252,7 +252,7 @@ TEST_F(GuiWidgets, ButtonTouchResults)
 
 TEST_F(GuiWidgets, ButtonEnableChangesOnlyTheOutline)
 {
-    guiButton_t b;
+    static guiButton_t b;
     GUI_CreateButton(&b, 0, 0, BUTTON_DEVO10, NULL, 0, NULL, "Go");
     EXPECT_TRUE(GUI_IsButtonEnabled((guiObject_t *)&b));
     GUI_RefreshScreen();
@@ -299,7 +299,7 @@ TEST_F(GuiWidgets, ImagesDrawSelectFrameAndChange)
     strcpy(name, "media/toggle0.bmp");
     u16 w = 0, h = 0;
     ASSERT_TRUE(LCD_ImageDimensions(name, &w, &h));
-    guiImage_t img;
+    static guiImage_t img;
     auto cb = [](guiObject_t *, s8, const void *) {};
     GUI_CreateImageOffset(&img, 10, 10, w, h, 0, 0, name, cb, NULL);
     EXPECT_TRUE(img.header.flags & OBJ_SELECTABLE);
@@ -334,7 +334,7 @@ TEST_F(GuiWidgets, ReplaceImageTakesTheNewSizeAndClearsTheRest)
 {
     u16 w = 0, h = 0;
     ASSERT_TRUE(LCD_ImageDimensions("media/toggle0.bmp", &w, &h));
-    guiImage_t img;
+    static guiImage_t img;
     GUI_CreateImageOffset(&img, 0, 0, w + 20, h + 10, 0, 0, "media/toggle0.bmp", NULL, NULL);
     EXPECT_FALSE(img.header.flags & OBJ_SELECTABLE);
     GUI_RefreshScreen();
@@ -348,7 +348,7 @@ TEST_F(GuiWidgets, ReplaceImageTakesTheNewSizeAndClearsTheRest)
 
 TEST_F(GuiWidgets, ImageWithAMissingFileDrawsNothingAndDoesNotCrash)
 {
-    guiImage_t img;
+    static guiImage_t img;
     GUI_CreateImageOffset(&img, 0, 0, 20, 20, 0, 0, "media/none.bmp", NULL, NULL);
     GUI_RefreshScreen();
     EXPECT_EQ(0, CountOn(0, 0, 22, 22));
@@ -372,7 +372,7 @@ TEST_F(GuiWidgets, RectangleFillAndOutline)
         GUI_RemoveAllObjects();
         LCD_Clear(0);
         LCD_FillRect(0, 0, 10, 10, 1); /* what was there before */
-        guiRect_t r;
+        static guiRect_t r;
         LabelDesc d = Desc(c.style, c.fill);
         d.outline_color = c.outline;
         GUI_CreateRect(&r, 0, 0, 10, 10, &d);
@@ -387,7 +387,7 @@ TEST_F(GuiWidgets, RectangleCallbackRunsAfterEachDraw)
 {
     static int calls;
     calls = 0;
-    guiRect_t r;
+    static guiRect_t r;
     LabelDesc d = Desc(LABEL_FILL, 0xFFFF);
     GUI_CreateRectCB(&r, 0, 0, 10, 10, &d, [](guiObject_t *, const void *data) {
         calls++;
