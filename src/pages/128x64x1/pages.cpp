@@ -1,27 +1,14 @@
 /* Page manager: the page table, page changes, the EXIT stack and quick pages. */
-#include "pages/128x64x1/pages.h"
+#include "buttons.h"
+#include "pages/128x64x1/pagemem.h"
+#include "protocol/protocol.h"
 
 #define M_ADV 0x01
 #define M_STD 0x02
 #define M_BOTH 0x03
 
 /* Pages not built yet show PAGE_UnavailableInit under their own title. */
-#define UNAVAILABLE 0
-#define PAGE_MainInit 0
-#define PAGE_MainEvent 0
-#define PAGE_MainExit 0
-#define PAGE_MenuInit 0
-#define PAGE_ModelMenuInit 0
-#define PAGE_TxMenuInit 0
-#define PAGE_USBInit 0
-#define PAGE_USBEvent 0
-#define PAGE_USBExit 0
-#define PAGE_DebuglogInit 0
-#define PAGE_DebuglogEvent 0
-#define PAGE_AboutInit 0
-#define PAGE_SplashInit 0
-#define PAGE_SplashEvent 0
-#define PAGE_SplashExit 0
+#define UNAVAILABLE PAGE_UnavailableInit
 const struct page pages[PAGEID_LAST] = {
     /* main */ {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page", 0},
     /* menu */ {PAGE_MenuInit, 0, 0, "Main menu", 0},
@@ -90,13 +77,243 @@ int PAGE_IsValidQuickPage(int page)
 
 int PAGE_NextQuickPos(const u8 *slots, int cur, int dir)
 {
+    /* Ids below 2 mark an empty slot; ids beyond the table are treated alike */
     int pos = cur;
     do {
         pos = (pos + (dir >= 1 ? 1 : QUICKPAGE_COUNT)) % (QUICKPAGE_COUNT + 1);
-    } while (pos != 0 && slots[pos - 1] < 2);
+    } while (pos != 0 && (slots[pos - 1] < 2 || slots[pos - 1] >= PAGEID_LAST));
     return pos;
 }
 
-void PAGE_Init(void) {}
-void PAGE_Event(void) {}
-void PAGE_Test(void) {}
+/* ---- manager state ---- */
+struct gui_objs gui_objs;
+struct pagemem pagemem;
+guiLabel_t headerLabel;
+LabelDesc labelDesc;
+
+static u8 cur_page;
+static u8 modal;
+static u8 _page_stack[PAGE_STACK_SIZE];
+static u8 *page_stack = _page_stack;
+static u8 quick_page_enabled;
+static unsigned (*ActionCB)(u32 button, unsigned flags, void *data);
+static buttonAction_t button_action;
+static guiScrollable_t *page_scrollable;
+static u16 *current_selected;
+
+/* Takes only EXIT: held it goes back to the main page, released one page back. */
+static unsigned default_button_action_cb(u32 button, unsigned flags, void *data)
+{
+    (void)data;
+    if (!(button & CHAN_ButtonMask(BUT_EXIT)))
+        return 0;
+    if (flags & BUTTON_LONGPRESS) {
+        if (!modal)
+            page_stack = _page_stack;
+        PAGE_Pop();
+    } else if (flags & BUTTON_RELEASE) {
+        PAGE_Pop();
+    }
+    return 1;
+}
+
+static unsigned page_button_cb(u32 button, unsigned flags, void *data)
+{
+    if (GUI_IsModal())
+        return 0; /* a dialog takes its own buttons */
+    if (quick_page_enabled && PAGE_QuickPage(button, flags, data))
+        return 1;
+    return ActionCB ? ActionCB(button, flags, data) : 0;
+}
+
+void PAGE_Init(void)
+{
+    cur_page = PAGEID_MAIN;
+    modal = 0;
+    page_stack = _page_stack;
+    _page_stack[0] = PAGEID_MAIN;
+    page_scrollable = NULL;
+    current_selected = NULL;
+    ActionCB = default_button_action_cb;
+    GUI_RemoveAllObjects();
+    memset(&gui_objs, 0, sizeof(gui_objs));
+    PAGE_ResetSafety();
+    BUTTON_RegisterCallback(&button_action,
+                            CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
+                                CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),
+                            BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS | BUTTON_PRIORITY, page_button_cb, NULL);
+    labelDesc.font = DEFAULT_DESC->font;
+    labelDesc.style = LABEL_LEFT;
+    labelDesc.font_color = labelDesc.fill_color = labelDesc.outline_color = 0xffff;
+    PAGE_ChangeByID(PAGEID_SPLASH, 0);
+}
+
+void PAGE_ChangeByID(enum PageID id, s8 menuPage)
+{
+    if ((unsigned)id >= PAGEID_LAST || modal || GUI_IsModal())
+        return;
+    PAGE_SaveCurrentPos();
+    page_scrollable = NULL;
+    current_selected = NULL;
+    if (pages[cur_page].exit)
+        pages[cur_page].exit();
+    GUI_SelectionNotify(NULL);
+    cur_page = id;
+    BUTTON_InterruptLongPress();
+    if (pages[id].init == PAGE_MainInit)
+        quick_page_enabled = 1;
+    else if (pages[id].init == PAGE_MenuInit)
+        quick_page_enabled = 0;
+    PAGE_RemoveAllObjects();
+    ActionCB = default_button_action_cb;
+    pages[id].init(menuPage);
+    if (page_scrollable && current_selected)
+        GUI_SetSelected(GUI_ShowScrollableRowOffset(page_scrollable, *current_selected));
+}
+
+void PAGE_PushByID(enum PageID id, int page)
+{
+    if ((unsigned)id >= PAGEID_LAST || modal || GUI_IsModal())
+        return; /* the change would be refused: keep the stack as it is */
+    if (page_stack - _page_stack >= PAGE_STACK_SIZE - 1) {
+        tfp_printf("ERROR: Page stack limit(%d) exceeded\n", PAGE_STACK_SIZE);
+        return;
+    }
+    *++page_stack = id;
+    PAGE_ChangeByID(id, page);
+}
+
+void PAGE_Pop(void)
+{
+    if (modal)
+        return;
+    if (page_stack > _page_stack) {
+        page_stack--;
+        if (page_stack > _page_stack) {
+            PAGE_ChangeByID((enum PageID)*page_stack, 0);
+            return;
+        }
+    }
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+}
+
+int PAGE_GetCurrentID(void) { return page_stack == _page_stack ? PAGEID_MAIN : *page_stack; }
+int PAGE_GetID(void) { return cur_page; }
+int PAGE_StackDepth(void) { return (int)(page_stack - _page_stack); }
+
+void PAGE_Event(void)
+{
+    if (pages[cur_page].event)
+        pages[cur_page].event();
+}
+
+void PAGE_Exit(void)
+{
+    if (pages[cur_page].exit)
+        pages[cur_page].exit();
+}
+
+u8 PAGE_SetModal(u8 _modal)
+{
+    u8 old = modal;
+    modal = _modal;
+    return old;
+}
+u8 PAGE_GetModal(void) { return modal; }
+
+void PAGE_SetActionCB(unsigned (*callback)(u32 button, unsigned flags, void *data)) { ActionCB = callback; }
+
+void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected)
+{
+    page_scrollable = scroll;
+    current_selected = selected;
+}
+
+void PAGE_SaveCurrentPos(void)
+{
+    if (page_scrollable && current_selected)
+        *current_selected = GUI_ScrollableGetObjRowOffset(page_scrollable, GUI_GetSelected());
+}
+
+static void show_header(const char *title, u8 font, u8 width, u8 height)
+{
+    LabelDesc desc = {font, LABEL_UNDERLINE, 0xffff, 0, 1};
+    GUI_CreateLabelBox(&headerLabel, 0, 0, width, height, &desc, NULL, NULL, title);
+}
+
+void PAGE_ShowHeader(const char *title) { show_header(title, DEFAULT_DESC->font, 128, HEADER_HEIGHT); }
+void PAGE_ShowHeaderWithHeight(const char *title, u8 font, u8 width, u8 height)
+{
+    show_header(title, font, width, height);
+}
+void PAGE_ShowHeader_SetLabel(const char *(*label_cb)(guiObject_t *obj, const void *data), void *data)
+{
+    (void)label_cb;
+    (void)data;
+}
+void PAGE_RemoveHeader(void) {}
+
+void PAGE_RemoveAllObjects(void)
+{
+    if (GUI_IsEmpty())
+        return;
+    GUI_RemoveAllObjects();
+    memset(&gui_objs, 0, sizeof(gui_objs));
+    BUTTON_InterruptLongPress();
+}
+
+void PAGE_ChangeQuick(int dir)
+{
+    const u8 *slots = Model.pagecfg2.quickpage;
+    int pos = 0;
+    for (int i = 0; i < QUICKPAGE_COUNT; i++) {
+        if (slots[i] >= 2 && slots[i] < PAGEID_LAST && slots[i] == cur_page) {
+            pos = i + 1;
+            break;
+        }
+    }
+    pos = PAGE_NextQuickPos(slots, pos, dir);
+    PAGE_ChangeByID(pos == 0 ? PAGEID_MAIN : (enum PageID)slots[pos - 1], 0);
+}
+
+unsigned PAGE_QuickPage(u32 buttons, u8 flags, void *data)
+{
+    (void)data;
+    if (!(flags & BUTTON_LONGPRESS))
+        return 0;
+    if (buttons & CHAN_ButtonMask(BUT_UP)) {
+        PAGE_ChangeQuick(1);
+        return 1;
+    }
+    if (buttons & CHAN_ButtonMask(BUT_DOWN)) {
+        PAGE_ChangeQuick(-1);
+        return 1;
+    }
+    return 0;
+}
+
+int PAGE_TelemStateCheck(char *str, int strlen)
+{
+    /* -1 (or 255 as a byte): the protocol has no telemetry; 0: turned off */
+    int state = PROTOCOL_GetTelemetryState();
+    if (state < 0 || state == 255) {
+        tfp_snprintf(str, strlen, "%s%s%s", _tr("Telemetry"), "\n", _tr("is not supported"));
+        return 0;
+    }
+    if (state == 0) {
+        tfp_snprintf(str, strlen, "%s%s%s", _tr("Telemetry"), "\n", _tr("is turned off"));
+        return 0;
+    }
+    return 1;
+}
+
+void PAGE_Test(void)
+{
+    /* The range test lowers the radio power while it runs: leave and re-enter
+     * it so that the model is saved with the user's power setting */
+    if (cur_page == PAGEID_RANGE) {
+        if (pages[cur_page].exit)
+            pages[cur_page].exit();
+        pages[cur_page].init(0);
+    }
+}

@@ -111,6 +111,8 @@ void PAGE_MainExit(void);
 void PAGE_SplashInit(int page);
 void PAGE_SplashEvent(void);
 void PAGE_SplashExit(void);
+/* The splash delay runs once per start; tests start more than once. */
+void PAGE_SplashReset(void);
 void PAGE_AboutInit(int page);
 void PAGE_DebuglogInit(int page);
 void PAGE_DebuglogEvent(void);
@@ -142,4 +144,4 @@ void PAGE_ShowTelemetryAlarm(void);
 void PAGE_ResetSafety(void);
 
 /* The build version text of the splash and about pages. */
-extern const char *const PAGE_BuildVersion;
+extern const char *PAGE_BuildVersion;

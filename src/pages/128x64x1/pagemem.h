@@ -1,0 +1,106 @@
+/* Page memory: the widgets and the state of the page shown, in two unions,
+ * so that no page allocates. Only the pages include this. */
+#pragma once
+#include "config/display.h"
+#include "gui/gui.h"
+#include "pages/128x64x1/pages.h"
+
+/* Rows a list page can show at once; row callbacks ignore rows beyond it. */
+#define PAGE_MAX_ROWS 10
+
+struct dialog_obj {
+    guiDialog_t dialog;
+};
+
+struct about_obj {
+    guiLabel_t label[3];
+};
+
+struct splash_obj {
+    guiImage_t image;
+    guiLabel_t version;
+};
+
+union mainpage_elem {
+    guiLabel_t box;
+    guiBarGraph_t bar;
+    guiImage_t img;
+};
+struct mainpage_obj {
+    guiLabel_t name;
+    union mainpage_elem elem[LAYOUT_ELEM_COUNT];
+};
+
+struct menu_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t idx[PAGE_MAX_ROWS];
+    guiLabel_t name[PAGE_MAX_ROWS];
+};
+
+struct usb_obj {
+    guiLabel_t label;
+};
+
+struct debuglog_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t line[PAGE_MAX_ROWS];
+};
+
+struct unavailable_obj {
+    guiLabel_t label;
+};
+
+struct gui_objs {
+    struct dialog_obj dialog;
+    union {
+        struct about_obj about;
+        struct splash_obj splash;
+        struct mainpage_obj mainpage;
+        struct menu_obj menu;
+        struct usb_obj usb;
+        struct debuglog_obj debuglog;
+        struct unavailable_obj unavailable;
+    } u;
+};
+extern struct gui_objs gui_objs;
+
+struct main_page {
+    s16 battery;                 /* last shown voltage, mV */
+    s32 elem[LAYOUT_ELEM_COUNT]; /* last shown value of each element */
+};
+struct usb_page {
+    buttonAction_t action;
+};
+struct menu_page {
+    u8 menu_id;
+};
+struct pagemem {
+    union {
+        struct main_page main_page;
+        struct usb_page usb_page;
+        struct menu_page menu_page;
+    } u;
+    u8 modal_page;
+};
+extern struct pagemem pagemem;
+
+/* The header label and the shared left-aligned descriptor pages adjust. */
+extern guiLabel_t headerLabel;
+extern LabelDesc labelDesc;
+
+/* The display metrics the page layouts follow. */
+#define HEADER_HEIGHT (Display.metrics.header_height)
+#define HEADER_WIDGET_HEIGHT (Display.metrics.header_widget_height)
+#define LINE_HEIGHT (Display.metrics.line_height)
+#define LINE_SPACE (Display.metrics.line_space)
+
+/* The style descriptors of the display settings, by name. */
+#define DEFAULT_DESC (&Display.font[DEFAULT_FONT])
+
+void PAGE_ShowHeader(const char *title);
+void PAGE_ShowHeaderWithHeight(const char *title, u8 font, u8 width, u8 height);
+void PAGE_ShowHeader_SetLabel(const char *(*label_cb)(guiObject_t *obj, const void *data), void *data);
+void PAGE_RemoveHeader(void);
+void PAGE_RemoveAllObjects(void);
+void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
+void PAGE_SaveCurrentPos(void);
