@@ -31,8 +31,7 @@ void PAGE_DebuglogInit(int page)
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader(PAGE_GetName(PAGEID_DEBUGLOG));
     DEBUGLOG_FindLineEnds();
-    u8 space = LINE_SPACE ? LINE_SPACE : 1;
-    GUI_CreateScrollable(&gui->scrollable, 0, HEADER_HEIGHT, 128, 64 - HEADER_HEIGHT, space, DEBUGLOG_LINES, row_cb,
+    GUI_CreateScrollable(&gui->scrollable, 0, HEADER_HEIGHT, 128, 64 - HEADER_HEIGHT, LINE_SPACE, DEBUGLOG_LINES, row_cb,
                          NULL, NULL, NULL);
 }
 
@@ -42,7 +41,7 @@ void PAGE_DebuglogEvent(void)
         return;
     debuglog.changed = 0;
     DEBUGLOG_FindLineEnds();
-    for (int i = 0; i < PAGE_MAX_ROWS; i++)
-        if (gui->line[i].header.flags & OBJ_USED)
-            GUI_Redraw(&gui->line[i]);
+    /* The rows are taller than their pitch: redrawn one by one, each would
+     * clear the top of the next, so the whole page is drawn again */
+    GUI_RedrawAllObjects();
 }

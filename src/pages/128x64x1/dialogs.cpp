@@ -1,6 +1,7 @@
 /* The common dialogs: safety, binding, warnings and the two confirmations.
  * One at a time, in the dialog slot of the page memory. */
 #include "config/modelfile.h"
+#include "config/template.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "pages/128x64x1/pagemem.h"
@@ -75,7 +76,7 @@ static void safety_text(u64 unsafe)
     int ch = i == 0 ? PROTOCOL_MapChannel(INP_THROTTLE, THROTTLE_DEFAULT_CH) : i - 1;
     s32 value = ch < FIRST_CHANNEL_IDX ? MIXER_GetInputs()[ch + 1] / 100
                                        : MIXER_GetChannel(ch - FIRST_CHANNEL_IDX, APPLY_SAFETY) / 100;
-    u8 safety = i < NUM_ELEMS(Model.safety) ? Model.safety[i] : SAFE_NONE;
+    u8 safety = i < NUM_ELEMS(Model.safety) ? Model.safety[i] : (u8)SAFE_NONE;
     char name[32];
     INPUT_SourceName(name, ch + 1);
     /* words translated apart from the numbers: a translation never supplies a format */

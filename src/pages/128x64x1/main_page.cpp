@@ -3,6 +3,7 @@
  * current on every user-interface tick. */
 #include "config/modelfile.h"
 #include "mixer.h"
+#include "trims.h"
 #include "pages/128x64x1/pagemem.h"
 #include "pages/128x64x1/toggle_icons.h"
 #include "screen/128x64x1/lcd.h"

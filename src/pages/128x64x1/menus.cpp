@@ -72,8 +72,7 @@ static void menu_init(u8 menu_id, enum PageID title, int slot)
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader(PAGE_GetName(title));
-    u8 space = LINE_SPACE ? LINE_SPACE : 1;
-    GUI_CreateScrollable(&gui->scrollable, 0, HEADER_HEIGHT, 128, 64 - HEADER_HEIGHT, space, entry_count(),
+    GUI_CreateScrollable(&gui->scrollable, 0, HEADER_HEIGHT, 128, 64 - HEADER_HEIGHT, LINE_SPACE, entry_count(),
                          row_cb, NULL, NULL, NULL);
     PAGE_SetScrollable(&gui->scrollable, &current_selected[slot]);
 }

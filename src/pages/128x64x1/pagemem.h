@@ -88,11 +88,13 @@ extern struct pagemem pagemem;
 extern guiLabel_t headerLabel;
 extern LabelDesc labelDesc;
 
-/* The display metrics the page layouts follow. */
-#define HEADER_HEIGHT (Display.metrics.header_height)
-#define HEADER_WIDGET_HEIGHT (Display.metrics.header_widget_height)
-#define LINE_HEIGHT (Display.metrics.line_height)
-#define LINE_SPACE (Display.metrics.line_space)
+/* The display metrics the page layouts follow; a theme without them (a
+ * missing media/config.ini) gets those of the bundled theme. */
+#define METRIC(m, def) (Display.metrics.m ? Display.metrics.m : (def))
+#define HEADER_HEIGHT METRIC(header_height, 11)
+#define HEADER_WIDGET_HEIGHT METRIC(header_widget_height, 10)
+#define LINE_HEIGHT METRIC(line_height, 9)
+#define LINE_SPACE METRIC(line_space, 10)
 
 /* The style descriptors of the display settings, by name. */
 #define DEFAULT_DESC (&Display.font[DEFAULT_FONT])

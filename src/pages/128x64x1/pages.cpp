@@ -197,7 +197,7 @@ void PAGE_Pop(void)
     PAGE_ChangeByID(PAGEID_MAIN, 0);
 }
 
-int PAGE_GetCurrentID(void) { return page_stack == _page_stack ? PAGEID_MAIN : *page_stack; }
+int PAGE_GetCurrentID(void) { return page_stack == _page_stack ? (int)PAGEID_MAIN : *page_stack; }
 int PAGE_GetID(void) { return cur_page; }
 int PAGE_StackDepth(void) { return (int)(page_stack - _page_stack); }
 
@@ -316,4 +316,12 @@ void PAGE_Test(void)
             pages[cur_page].exit();
         pages[cur_page].init(0);
     }
+}
+
+/* Some telemetry alarms take the user one page back towards the main page,
+ * unless a telemetry page already shows the values. */
+void PAGE_ShowTelemetryAlarm(void)
+{
+    if (cur_page != PAGEID_TELEMMON && cur_page != PAGEID_TELEMCFG)
+        PAGE_Pop();
 }

@@ -1,0 +1,174 @@
+#include "page_fixture.h"
+#include <stdio.h>
+
+class SmallPages : public PageTest {};
+
+TEST_F(SmallPages, SplashWithoutDelayShowsMainPageAtOnce)
+{
+    Transmitter.splash_delay = 0;
+    Start();
+    EXPECT_EQ(PAGEID_MAIN, PAGE_GetID());
+}
+
+TEST_F(SmallPages, SplashStaysForItsDelay)
+{
+    Transmitter.splash_delay = 35;
+    Start();
+    ASSERT_EQ(PAGEID_SPLASH, PAGE_GetID());
+    ExpectFrame("splash");
+    Tick(); /* first tick: 3.5 s from now */
+    for (int i = 0; i < 34; i++) {
+        Tick();
+        ASSERT_EQ(PAGEID_SPLASH, PAGE_GetID()) << "tick " << i;
+    }
+    Tick(2);
+    EXPECT_EQ(PAGEID_MAIN, PAGE_GetID());
+}
+
+TEST_F(SmallPages, ButtonLeavesSplash)
+{
+    Transmitter.splash_delay = 35;
+    Start();
+    Tick();
+    Press(BUT_LEFT);
+    EXPECT_EQ(PAGEID_MAIN, PAGE_GetID());
+}
+
+/* A 16-bit BMP of w x h pixels, all black (lit on this display). */
+static void write_bmp(const char *path, int w, int h)
+{
+    FILE *f = fopen(path, "wb");
+    ASSERT_TRUE(f);
+    int row = (w * 2 + 3) & ~3;
+    u32 size = 70 + row * h;
+    u8 hdr[70] = {'B', 'M'};
+    auto put32 = [&](int at, u32 v) {
+        for (int i = 0; i < 4; i++)
+            hdr[at + i] = v >> (8 * i);
+    };
+    put32(2, size);
+    put32(10, 70);
+    put32(14, 56);
+    put32(18, w);
+    put32(22, h);
+    hdr[26] = 1;
+    hdr[28] = 16;
+    put32(30, 3); /* bit fields: 5-6-5 */
+    put32(34, row * h);
+    put32(54, 0xf800);
+    put32(58, 0x07e0);
+    put32(62, 0x001f);
+    fwrite(hdr, 1, sizeof(hdr), f);
+    std::vector<u8> px(row * h, 0x00);
+    fwrite(px.data(), 1, px.size(), f);
+    fclose(f);
+}
+
+TEST_F(SmallPages, SplashPictureTooWideIsLeftOut)
+{
+    rename("media/splash.bmp", "media/splash.keep");
+    write_bmp("media/splash.bmp", 127, 20);
+    Transmitter.splash_delay = 35;
+    Start();
+    GUI_RefreshScreen();
+    /* only the version line at the bottom is drawn */
+    int lit_above = 0, lit_below = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 128; x++)
+            (y < 63 - 9 ? lit_above : lit_below) += TEST_Pixel(x, y);
+    EXPECT_EQ(0, lit_above);
+    EXPECT_GT(lit_below, 0);
+    write_bmp("media/splash.bmp", 126, 20); /* the widest that is shown */
+    PAGE_SplashReset();
+    PAGE_ChangeByID(PAGEID_SPLASH, 0);
+    GUI_RefreshScreen();
+    lit_above = 0;
+    for (int y = 0; y < 63 - 9; y++)
+        for (int x = 0; x < 128; x++)
+            lit_above += TEST_Pixel(x, y);
+    EXPECT_EQ(126 * 20, lit_above);
+    rename("media/splash.keep", "media/splash.bmp");
+}
+
+TEST_F(SmallPages, AboutPage)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_ABOUT, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("about");
+}
+
+TEST_F(SmallPages, UnavailablePageNamesItself)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    PAGE_PushByID(PAGEID_CHANMON, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("unavailable_chanmon");
+    Press(BUT_EXIT);
+    EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
+}
+
+TEST_F(SmallPages, DebugLogShowsNewestFirst)
+{
+    tfp_printf("Start\n");
+    tfp_printf("Changing directory\n");
+    tfp_printf("Backlight: 9\n");
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_DEBUGLOG, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("debuglog");
+    /* a new line appears at the top on the next tick */
+    std::string before = TEST_FramePBM();
+    tfp_printf("Later");
+    Tick();
+    EXPECT_NE(before, TEST_FramePBM());
+    EXPECT_EQ(0u, debuglog.changed);
+    ExpectFrame("debuglog_later");
+}
+
+TEST_F(SmallPages, UsbPageOffState)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_USB, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("usb");
+    Press(BUT_EXIT);
+    EXPECT_EQ(PAGEID_MENU, PAGE_GetID());
+}
+
+TEST_F(SmallPages, MenuFrames)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_main");
+    Press(BUT_DOWN);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_main_selected");
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_model");
+    for (int i = 0; i < 6; i++)
+        Press(BUT_DOWN); /* the last entry: the list scrolls */
+    GUI_RefreshScreen();
+    ExpectFrame("menu_model_last");
+    Press(BUT_EXIT);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_tx");
+}
+
+TEST_F(SmallPages, StandardModelMenuFrame)
+{
+    Model.mixer_mode = MIXER_STANDARD;
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_model_standard");
+}
