@@ -200,6 +200,7 @@ void PAGE_ShowWarning(const char *title, const char *str)
     if (open_dialog())
         return;
     tfp_snprintf(dlgtext, sizeof(dlgtext), "%s", str ? str : "");
+    tfp_printf("%s\n", dlgtext); /* warnings are kept in the console and the debug log too */
     create(5, 5, 118, 54, title ? title : "", NULL, warning_ok_cb, dtOk, dlgtext, DLG_WARNING);
 }
 

@@ -8,6 +8,8 @@
 /* One saved position per menu; outlives page changes. */
 static u16 current_selected[3];
 
+void PAGE_MenuResetPositions(void) { memset(current_selected, 0, sizeof(current_selected)); }
+
 static u8 menu_lists(int page)
 {
     return (pages[page].menu & MENU_MASK) == mp.menu_id &&

@@ -106,3 +106,5 @@ void PAGE_RemoveHeader(void);
 void PAGE_RemoveAllObjects(void);
 void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
 void PAGE_SaveCurrentPos(void);
+/* Start-up: every menu opens on its first entry. */
+void PAGE_MenuResetPositions(void);

@@ -138,6 +138,7 @@ void PAGE_Init(void)
     GUI_RemoveAllObjects();
     memset(&gui_objs, 0, sizeof(gui_objs));
     PAGE_ResetSafety();
+    PAGE_MenuResetPositions();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),

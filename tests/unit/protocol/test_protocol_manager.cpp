@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "clock.h"
+#include "gui/gui.h"
+#include "pages/128x64x1/pages.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "model.h"
@@ -370,6 +372,10 @@ TEST_F(ProtocolManager, ProbeSkipsUnhandledResetAndDisablesFailedModule)
         /* the module dialog holds the start until it is closed */
         PROTOCOL_Init(0);
         EXPECT_FALSE(proto_state & PROTO_READY);
+        PROTOCOL_CheckDialogs();
+        EXPECT_TRUE(proto_state & PROTO_MODULEDLG); /* the warning is still open */
+        ASSERT_TRUE(PAGE_DialogVisible());
+        DialogClose(GUI_IsModal(), 1); /* the user presses Ok */
         PROTOCOL_CheckDialogs();
         EXPECT_FALSE(proto_state & PROTO_MODULEDLG);
         EXPECT_TRUE(proto_state & PROTO_INIT);
