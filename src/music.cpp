@@ -208,12 +208,14 @@ static struct MusicRequest queue[QUEUE_LEN];
 static volatile u8 q_head; /* written by the tick only */
 static volatile u8 q_tail; /* written by the main loop only */
 
-/* The tick preempts the main thread but is never preempted by it, so a
- * single-producer ring needs only the order of the stores. */
+/* A single-producer ring: the tick writes a slot and then the head, the main
+ * loop reads the newest slot and then moves the tail. The tick runs either
+ * preempting the main thread or on its own thread while the main loop idles,
+ * so the indices are published with release/acquire. */
 static void enqueue(const struct MusicRequest *req)
 {
     u8 h = q_head;
-    if ((u8)(h - q_tail) >= QUEUE_LEN)
+    if ((u8)(h - __atomic_load_n(&q_tail, __ATOMIC_ACQUIRE)) >= QUEUE_LEN)
         return; /* the main loop is far behind; older requests will be dropped anyway */
     queue[h % QUEUE_LEN] = *req;
     __atomic_store_n(&q_head, (u8)(h + 1), __ATOMIC_RELEASE);
@@ -226,9 +228,9 @@ void MUSIC_PlayQueued(void)
         if (h == q_tail)
             return;
         /* a newer tune replaces an older one: only the newest is worth playing */
-        q_tail = (u8)(h - 1);
+        __atomic_store_n(&q_tail, (u8)(h - 1), __ATOMIC_RELEASE);
         struct MusicRequest req = queue[(u8)(h - 1) % QUEUE_LEN];
-        q_tail = h;
+        __atomic_store_n(&q_tail, h, __ATOMIC_RELEASE);
         if (req.music >= 0)
             play_now((enum Music)req.music);
         else

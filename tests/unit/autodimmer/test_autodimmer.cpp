@@ -1,4 +1,7 @@
 #include "autodimmer.h"
+#include "buttons.h"
+#include "clock.h"
+#include "main.h"
 #include "testhost.h"
 #include "tx.h"
 #include <gtest/gtest.h>
@@ -92,4 +95,45 @@ TEST_F(Dimmer, ClockWrapIsUnsigned)
     TEST_SetMs(0xFFFFF000u + 10000); /* past the wrap */
     AUTODIMMER_Update();
     EXPECT_EQ(AUTODIMMER_START, AUTODIMMER_State());
+}
+
+static unsigned presses;
+static unsigned count_press(u32 button, unsigned flags, void *data)
+{
+    (void)button;
+    (void)data;
+    if (flags & BUTTON_PRESS)
+        presses++;
+    return 1;
+}
+
+/* Through the main loop: user-interface ticks dim, a key press restores the
+ * backlight and still reaches the page as an ordinary press. */
+TEST_F(Dimmer, MainLoopDimsAndAPressRestoresAndIsDelivered)
+{
+    BUTTON_Reset();
+    buttonAction_t action;
+    presses = 0;
+    BUTTON_RegisterCallback(&action, CHAN_ButtonMask(BUT_ENTER), BUTTON_PRESS, count_press, NULL);
+    LCD_Init();
+    AUTODIMMER_Init();
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    for (int i = 0; i < 120; i++) { /* 12 s of 100 ms passes */
+        TEST_RunTicks(100);
+        EventLoop();
+    }
+    EXPECT_NE(std::string::npos, TEST_Console().find("Backlight: 2\n"));
+    EXPECT_EQ(AUTODIMMER_START, AUTODIMMER_State());
+    TEST_ClearConsole();
+    gui.buttons = CHAN_ButtonMask(BUT_ENTER);
+    TEST_RunTicks(1);
+    EventLoop();
+    EXPECT_NE(std::string::npos, TEST_Console().find("Backlight: 9\n"));
+    EXPECT_EQ(AUTODIMMER_STOP, AUTODIMMER_State());
+    EXPECT_EQ(1u, presses);
+    gui.buttons = 0;
+    TEST_RunTicks(1);
+    EventLoop();
+    BUTTON_UnregisterCallback(&action);
+    BUTTON_Reset();
 }
