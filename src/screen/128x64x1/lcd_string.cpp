@@ -145,16 +145,6 @@ void LCD_SetFontColor(u16 color) { cur_str.color = color; }
 /* Signed, so that a height of 0 gives one byte a column, not billions. */
 static unsigned bytes_per_col(void) { return (unsigned)((cur_str.font.height - 1) / 8 + 1); }
 
-static u32 read_u24(FILE *fh, long pos, int *ok)
-{
-    u8 b[3];
-    if (fseek(fh, pos, SEEK_SET) != 0 || fread(b, 1, 3, fh) != 3) {
-        *ok = 0;
-        return 0;
-    }
-    return (u32)b[0] | ((u32)b[1] << 8) | ((u32)b[2] << 16);
-}
-
 /* Finds the glyph of c: its file offset and byte length (0 if it cannot be
  * read). A code point in no range maps to the font's first glyph. */
 static void locate_glyph(u32 c, u32 *start, u32 *len)
@@ -174,11 +164,14 @@ static void locate_glyph(u32 c, u32 *start, u32 *len)
     }
     if (!found)
         index = 0;
-    int ok = 1;
+    /* its offset-table entry and the next one: start and end */
+    u8 e[6];
     long pos = 5 + 4 * (long)ranges + 3 * (long)index;
-    u32 begin = read_u24(f->fh, pos, &ok);
-    u32 end = read_u24(f->fh, pos + 3, &ok);
-    if (!ok || end <= begin)
+    if (fseek(f->fh, pos, SEEK_SET) != 0 || fread(e, 1, 6, f->fh) != 6)
+        return;
+    u32 begin = (u32)e[0] | ((u32)e[1] << 8) | ((u32)e[2] << 16);
+    u32 end = (u32)e[3] | ((u32)e[4] << 8) | ((u32)e[5] << 16);
+    if (end <= begin)
         return;
     *start = begin;
     *len = end - begin;
@@ -222,12 +215,13 @@ static unsigned read_glyph(u32 c)
     return width;
 }
 
-void LCD_PrintCharXY(unsigned int x, unsigned int y, u32 c)
+/* Draws c with its top-left at (x, y); returns its width. */
+static unsigned draw_char(unsigned int x, unsigned int y, u32 c)
 {
     unsigned width = read_glyph(c);
     if (width == 0) {
         tfp_printf("Could not locate character U-%04x\n", c);
-        return;
+        return 0;
     }
     const struct font_def *f = &cur_str.font;
     unsigned b = bytes_per_col();
@@ -240,7 +234,10 @@ void LCD_PrintCharXY(unsigned int x, unsigned int y, u32 c)
         }
     }
     LCD_DrawStop();
+    return width;
 }
+
+void LCD_PrintCharXY(unsigned int x, unsigned int y, u32 c) { draw_char(x, y, c); }
 
 void LCD_SetXY(unsigned int x, unsigned int y)
 {
@@ -255,10 +252,7 @@ void LCD_PrintChar(u32 c)
         cur_str.y += cur_str.font.height + 1;
         return;
     }
-    u16 w, h;
-    LCD_PrintCharXY(cur_str.x, cur_str.y, c);
-    LCD_GetCharDimensions(c, &w, &h);
-    cur_str.x += w + 1;
+    cur_str.x += draw_char(cur_str.x, cur_str.y, c) + 1;
 }
 
 /* Decodes the next code point; NULL at the end of the text or at a byte that

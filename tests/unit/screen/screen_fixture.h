@@ -196,7 +196,7 @@ static inline std::string MakeFont(int height, const std::vector<std::pair<u16, 
         offsets.push_back(base + (u32)data.size());
         for (u32 col : g.columns)
             for (int k = 0; k < b; k++)
-                data += (char)((col >> (8 * k)) & 0xFF);
+                data += (char)(k < 4 ? (col >> (8 * k)) & 0xFF : 0);
     }
     offsets.push_back(base + (u32)data.size());
     for (u32 o : offsets) {

@@ -283,7 +283,7 @@ TEST_F(Font, GlyphsWiderThanTheBufferAreCut)
         EXPECT_EQ(c.height, h);
         bool cut = c.shown < c.columns;
         EXPECT_EQ(cut ? "Character '0101' is larger than allowed size\n" : "", TEST_Console());
-        int rows = c.height > 64 ? 64 : c.height;
+        int rows = std::min(c.height, 32); /* the fixture sets 32 bits a column */
         /* all-set columns: every drawn byte lights its pixels; MakeFont
          * writes (height-1)/8+1 bytes a column, all bits set */
         int visible = c.shown > 128 ? 128 : c.shown;
