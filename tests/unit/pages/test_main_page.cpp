@@ -233,8 +233,9 @@ TEST_F(MainPage, TogglesFollowSwitchPositions)
         Raw()[INP_AUX4] = c.aux4;
         Update();
         EXPECT_EQ(c.hidden0, Hidden(0)) << c.fmod;
-        if (!c.hidden0)
+        if (!c.hidden0) {
             EXPECT_EQ(c.xoff0, ELEM(0).img.x_off) << c.fmod;
+        }
         EXPECT_TRUE(Hidden(1));
         EXPECT_EQ(c.xoff2, ELEM(2).img.x_off) << c.fmod;
         Refresh();
