@@ -3,20 +3,7 @@
 #include "music.h"
 #include "testhost.h"
 #include "tx.h"
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-static void enter_private_dir(void)
-{
-    static int done;
-    if (done)
-        return;
-    char dir[] = "/tmp/orv_fuzz_sound_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || mkdir("media", 0755) != 0)
-        abort();
-    done = 1;
-}
+#include "fuzz_scratch.h"
 
 static int known_pitch(unsigned f)
 {
@@ -28,12 +15,8 @@ static int known_pitch(unsigned f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    enter_private_dir();
-    FILE *f = fopen("media/sound.ini", "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    fuzz_enter_scratch();
+    fuzz_write_file("media/sound.ini", data, size);
     TEST_Reset();
     TX_SetDefaults(&Transmitter);
     Transmitter.volume = size ? data[0] % 12 : 10;

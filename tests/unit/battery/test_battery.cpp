@@ -1,5 +1,6 @@
 #include "../music/tune_dir.h"
 #include "battery.h"
+#include "pages/128x64x1/pages.h"
 #include "tx.h"
 #include <sys/stat.h>
 
@@ -37,6 +38,12 @@ class Battery : public ::testing::Test {
     {
         struct stat st;
         return stat("tx.ini", &st) == 0;
+    }
+    /* the low-battery dialog is up (the console-only stand-in of the dialog
+     * pages prints its text instead) */
+    static bool warning_shown()
+    {
+        return PAGE_DialogVisible() || TEST_Console().find("Battery too low,\ncan't save!") != std::string::npos;
     }
     u8 flags = 0;
     TuneDir dir;
@@ -103,7 +110,7 @@ TEST_F(Battery, CriticalSavesOnceBlocksWritesAndWarns)
     EXPECT_EQ(BATTERY_CRITICAL, flags);
     EXPECT_TRUE(saved());
     EXPECT_EQ(0, emu_flash_write_enable);
-    EXPECT_NE(std::string::npos, TEST_Console().find("Battery too low,\ncan't save!"));
+    EXPECT_TRUE(warning_shown());
 
     /* staying low: nothing more */
     unlink("tx.ini");
@@ -113,7 +120,7 @@ TEST_F(Battery, CriticalSavesOnceBlocksWritesAndWarns)
     EXPECT_EQ(BATTERY_CRITICAL | BATTERY_LOW, flags);
     EXPECT_FALSE(saved());
     EXPECT_EQ(0, emu_flash_write_enable);
-    EXPECT_EQ(std::string::npos, TEST_Console().find("Battery too low"));
+    EXPECT_FALSE(TEST_Console().find("Battery too low") != std::string::npos);
 
     /* 200 mV above is not enough, 201 mV allows writes again */
     Run(8200, 1000);
