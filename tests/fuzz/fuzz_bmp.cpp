@@ -1,7 +1,7 @@
 /* Fuzz entry point of the BMP reader: the input is an image file, measured,
  * asked for its kind and drawn whole and through windows at the edges. */
-#include "screen/128x64x1/lcd.h"
 #include "fuzz_scratch.h"
+#include "screen/128x64x1/lcd.h"
 #include "testhost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

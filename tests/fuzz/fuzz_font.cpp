@@ -1,8 +1,8 @@
 /* Fuzz entry point of the font reader: the input is a .fon file, opened as
  * font "fz" and used to draw and measure text, including code points outside
  * its ranges and invalid UTF-8. */
-#include "screen/128x64x1/lcd.h"
 #include "fuzz_scratch.h"
+#include "screen/128x64x1/lcd.h"
 #include "testhost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -11,7 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public ::testing::Test
+{
   protected:
     char dir_[64];
     char oldcwd_[1024];

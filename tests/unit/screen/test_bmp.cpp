@@ -54,7 +54,7 @@ TEST_F(Bmp, WindowsShowTheSamePixelsAsTheWholeImage)
     struct {
         s16 w, h;
         u16 x_off, y_off;
-    } cases[] = {{7, 6, 0, 0}, {3, 2, 0, 0}, {3, 2, 4, 4}, {7, 1, 0, 5}, {1, 6, 6, 0},
+    } cases[] = {{7, 6, 0, 0}, {3, 2, 0, 0},  {3, 2, 4, 4},  {7, 1, 0, 5}, {1, 6, 6, 0},
                  {4, 3, 2, 1}, {-1, 2, 0, 3}, {2, -1, 5, 0}, {5, 4, 1, 2}};
     for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.x_off << "," << c.y_off);
@@ -253,9 +253,15 @@ TEST_F(Bmp, DimensionsAndTransparency)
         u16 w, h;
         u8 transparent;
     } cases[] = {
-        {"media/toggle0.bmp", 1, 64, 11, 0}, {"media/toggle2.bmp", 1, 48, 11, 0}, {"modelico/heli.bmp", 1, 52, 36, 0},
-        {"media/splash.bmp", 1, 120, 40, 0}, {"media/noicon.bmp", 1, 52, 36, 0},  {"t.bmp", 1, 9, 4, 1},
-        {"o.bmp", 1, 9, 4, 0},               {"big.bmp", 1, 0x2345, 0x0040, 0},    {"missing.bmp", 0, 0, 0, 0},
+        {"media/toggle0.bmp", 1, 64, 11, 0},
+        {"media/toggle2.bmp", 1, 48, 11, 0},
+        {"modelico/heli.bmp", 1, 52, 36, 0},
+        {"media/splash.bmp", 1, 120, 40, 0},
+        {"media/noicon.bmp", 1, 52, 36, 0},
+        {"t.bmp", 1, 9, 4, 1},
+        {"o.bmp", 1, 9, 4, 0},
+        {"big.bmp", 1, 0x2345, 0x0040, 0},
+        {"missing.bmp", 0, 0, 0, 0},
     };
     for (auto &c : cases) {
         u16 w = 0, h = 0;

@@ -28,7 +28,8 @@ static int Bits(const GlyphSpec &g)
 }
 static const std::string kAPic = GlyphPic(kA, 7), kBPic = GlyphPic(kB, 7);
 
-class Font : public ScreenTest {
+class Font : public ScreenTest
+{
   protected:
     void SetUp() override
     {
@@ -52,9 +53,21 @@ TEST_F(Font, Measuring)
         const char *text;
         int w, h;
     } cases[] = {
-        {"AB", 12, 7},        {"A\nB", 6, 15},      {"", 0, 7},           {"AB\nC", 12, 15}, {"C\n\nAB", 12, 23},
-        {"\xC3\xA9", 5, 7},   {"Z", 6, 7},          {"CCC\nA", 12, 15},  {"A\n", 6, 15},    {"A\x80" "B", 6, 7},
-        {"AB\xC3", 12, 7},    {"\xF0\x9F\x98", 0, 7}, {"A\xE2\x82\xAC", 12, 7},
+        {"AB", 12, 7},
+        {"A\nB", 6, 15},
+        {"", 0, 7},
+        {"AB\nC", 12, 15},
+        {"C\n\nAB", 12, 23},
+        {"\xC3\xA9", 5, 7},
+        {"Z", 6, 7},
+        {"CCC\nA", 12, 15},
+        {"A\n", 6, 15},
+        {"A\x80"
+         "B",
+         6, 7},
+        {"AB\xC3", 12, 7},
+        {"\xF0\x9F\x98", 0, 7},
+        {"A\xE2\x82\xAC", 12, 7},
     };
     for (auto &c : cases)
         EXPECT_EQ(std::make_pair(c.w, c.h), Measure(c.text)) << c.text;
@@ -106,7 +119,14 @@ TEST_F(Font, BadUtf8EndsTheText)
     struct {
         const char *text;
         int on;
-    } cases[] = {{"A\x80" "B", Bits(kA)}, {"AB\xC3", Bits(kA) + Bits(kB)}, {"\xFF" "A", 0}, {"A\xE2\x82", Bits(kA)}};
+    } cases[] = {{"A\x80"
+                  "B",
+                  Bits(kA)},
+                 {"AB\xC3", Bits(kA) + Bits(kB)},
+                 {"\xFF"
+                  "A",
+                  0},
+                 {"A\xE2\x82", Bits(kA)}};
     for (auto &c : cases) {
         LCD_Clear(0);
         LCD_PrintStringXY(0, 0, c.text);
@@ -384,7 +404,8 @@ static const char *kLatin1 = "\xC2\xA0¡¢£¤¥¦§¨©ª«¬\xC2\xAD®¯\n"
                              "àáâãäåæçèéêëìíîï\n"
                              "ðñòóôõö÷øùúûüýþÿ";
 
-class FontGolden : public ScreenTest, public ::testing::WithParamInterface<const char *> {
+class FontGolden : public ScreenTest, public ::testing::WithParamInterface<const char *>
+{
   protected:
     void SetUp() override { ScreenTest::SetUp(); }
     void TearDown() override { ScreenTest::TearDown(); }

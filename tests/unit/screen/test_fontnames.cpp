@@ -11,9 +11,16 @@ TEST(FontNames, NumbersGivenOnFirstSightAndFoundIgnoringCase)
         const char *name;
         u8 number;
     } cases[] = {
-        {"normal", 1}, {"Normal", 1}, {"big", 2}, {"NORMAL", 1}, {"BIG", 2},
+        {"normal", 1},
+        {"Normal", 1},
+        {"big", 2},
+        {"NORMAL", 1},
+        {"BIG", 2},
         /* cut to 8 characters; the long name finds its slot again */
-        {"verylongname", 3}, {"VeryLongName", 3}, {"verylong", 3}, {"micro", 4},
+        {"verylongname", 3},
+        {"VeryLongName", 3},
+        {"verylong", 3},
+        {"micro", 4},
     };
     for (auto &c : cases)
         EXPECT_EQ(c.number, FONT_GetFromString(c.name)) << c.name;
