@@ -98,6 +98,9 @@ void MCU_InitModules(void);
 int MCU_SetPin(struct mcu_pin *port, const char *name);
 void MCU_SerialNumber(uint8_t *var, int len);
 void _usleep(uint32_t usec);
+/* 1 when no radio module is fitted and protocols with telemetry make up their
+ * receiver's reports, so the telemetry pages show values (the desktop). */
+int PROTO_EmulatedTelemetry(void);
 
 /* ---- file system (rooted in the data directory) ---- */
 int FS_Mount(void *FAT, const char *drive);

@@ -115,7 +115,7 @@ const u8 *const ProtocolChannelMap[PROTOCOL_COUNT] = {
  * leaves the model without a running protocol. */
 static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL, /* PROTOCOL_NONE */
-    NULL, /* PROTOCOL_DEVO */
+    DEVO_Cmds, /* PROTOCOL_DEVO */
     NULL, /* PROTOCOL_WK2801 */
     NULL, /* PROTOCOL_WK2601 */
     NULL, /* PROTOCOL_WK2401 */

@@ -358,7 +358,8 @@ TEST_F(ProtocolManager, ProbeSkipsUnhandledResetAndDisablesFailedModule)
     } cases[] = {{0, 0}, {0x02, 0xBBBBBBBBu}};
     for (const Case &c : cases) {
         SetUp();
-        PROTOCOL_SetCmds(PROTOCOL_WK2801, fake_cmds); /* DEVO has none here */
+        PROTOCOL_SetCmds(PROTOCOL_DEVO, NULL); /* the probe must pass over a protocol without one */
+        PROTOCOL_SetCmds(PROTOCOL_WK2801, fake_cmds);
         answers[PROTOCMD_RESET] = (uintptr_t)(intptr_t)-1;
         Transmitter.extra_hardware = c.extra;
         Model.protocol = PROTOCOL_DEVO;
