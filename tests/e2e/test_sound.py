@@ -70,6 +70,8 @@ with emu_ as emu:
     out = emu.stdout()
     t.check("Error: No default output device." in out or "Sound Failed.  Disabling" in out
             or "Sound initialization failed." in out, "sound is reported off")
+    # the first main-loop pass places the sticks (right vertical to centre)
+    t.check(emu.wait_readout("raw3", "0.00%"), "sticks placed")
     emu.key("F9", "q")
     t.check(emu.wait_readout("raw2", "-80.00%"), "keys still work without sound")
     emu.power_off()
