@@ -3,6 +3,7 @@
 #include "pages/128x64x1/pagemem.h"
 #include "timer.h"
 #include "trims.h"
+#include <sys/stat.h>
 
 /* Places layout element i (x, y, type, source, toggle icons). */
 static void set_elem(int i, unsigned x, unsigned y, unsigned type, u8 src, u8 e0 = 0, u8 e1 = 0, u8 e2 = 0)
@@ -353,4 +354,22 @@ TEST_F(MainPage, ModalFlagStopsUpdates)
     PAGE_SetModal(0);
     Update();
     EXPECT_TRUE(Dirty(0));
+}
+
+/* The model the end-to-end test starts with: its main page is the frame the
+ * emulator must show. */
+TEST_F(MainPage, EndToEndModelFrame)
+{
+    mkdir("models", 0755);
+    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/pages_model1.ini models/model1.ini";
+    ASSERT_EQ(0, system(cmd.c_str()));
+    ASSERT_TRUE(CONFIG_ReadModel(1));
+    unlink("models/model1.ini");
+    EXPECT_STREQ("Trainer", Model.name);
+    EXPECT_EQ(PAGEID_TIMER, Model.pagecfg2.quickpage[0]);
+    EXPECT_EQ(PAGEID_CHANMON, Model.pagecfg2.quickpage[2]);
+    TEST_SetVoltage(9000); /* what the desktop reports */
+    Start();
+    Tick();
+    ExpectFrame("main_e2e");
 }

@@ -109,6 +109,9 @@ TEST_F(SmallPages, UnavailablePageNamesItself)
     ExpectFrame("unavailable_chanmon");
     Press(BUT_EXIT);
     EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
+    PAGE_ChangeByID(PAGEID_TIMER, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("unavailable_timer");
 }
 
 TEST_F(SmallPages, DebugLogShowsNewestFirst)
@@ -161,6 +164,9 @@ TEST_F(SmallPages, MenuFrames)
     PAGE_PushByID(PAGEID_TXMENU, 0);
     GUI_RefreshScreen();
     ExpectFrame("menu_tx");
+    Press(BUT_DOWN);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_tx_chanmon");
 }
 
 TEST_F(SmallPages, StandardModelMenuFrame)
