@@ -401,4 +401,25 @@ TEST_F(GuiWidgets, RectangleCallbackRunsAfterEachDraw)
     EXPECT_EQ(1, TEST_Pixel(4, 5));
 }
 
+TEST_F(GuiWidgets, GoldenImagesAndRectangles)
+{
+    static guiImage_t img[3];
+    static guiRect_t rect[3];
+    auto cb = [](guiObject_t *, s8, const void *) {};
+    /* a model icon, one picture of a strip (window 8 x 11 at offset 16), a hidden one */
+    GUI_CreateImageOffset(&img[0], 2, 2, 52, 36, 0, 0, "modelico/plane.bmp", cb, NULL);
+    GUI_CreateImageOffset(&img[1], 60, 4, 8, 11, 16, 0, "media/toggle0.bmp", cb, NULL);
+    GUI_CreateImageOffset(&img[2], 74, 2, 52, 36, 0, 0, "modelico/heli.bmp", cb, NULL);
+    GUI_SetHidden((guiObject_t *)&img[2], 1);
+    LabelDesc fill = Desc(LABEL_FILL, 0xFFFF), outline = Desc(LABEL_FILL, 0),
+              clear = Desc(LABEL_TRANSPARENT, 0xFFFF);
+    GUI_CreateRect(&rect[0], 2, 40, 30, 20, &fill);
+    GUI_CreateRect(&rect[1], 36, 40, 30, 20, &outline);
+    GUI_CreateRect(&rect[2], 70, 40, 30, 20, &clear);
+    GUI_SetSelected((guiObject_t *)&img[1]);
+    LCD_FillRect(0, 0, 128, 64, 1); /* the whole-screen clear must take this away */
+    GUI_DrawScreen();
+    ExpectGolden("gui_images_rects");
+}
+
 } // namespace
