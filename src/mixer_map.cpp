@@ -14,12 +14,14 @@ int MIXER_MapPermutation(const u8 *oldmap, const u8 *newmap, u8 perm[MAPPED])
 {
     if (!oldmap || !newmap || !memcmp(oldmap, newmap, MAPPED))
         return 0;
+    u8 taken = 0;
     for (int i = 0; i < MAPPED; i++) {
         int j = 0;
         while (j < MAPPED && newmap[j] != oldmap[i])
             j++;
-        if (j == MAPPED)
+        if (j == MAPPED || (taken & (1 << j)))
             return 0;
+        taken |= (u8)(1 << j);
         perm[i] = (u8)j;
     }
     return 1;

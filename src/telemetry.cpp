@@ -262,17 +262,18 @@ static const char *get_value_str(char *str, s32 value, u8 decimals, char units)
     return str;
 }
 
+/* 0 means no reading: it stays 0, only the unit follows the setting. */
 static const char *get_temp_str(char *str, s32 value, u8 decimals, char units)
 {
-    if (value != 0) {
-        s64 scale = pow10i(decimals);
-        if ((Transmitter.telem & TELEMUNIT_FAREN) && units != 'F') {
+    s64 scale = pow10i(decimals);
+    if ((Transmitter.telem & TELEMUNIT_FAREN) && units != 'F') {
+        if (value)
             value = (s32)(((s64)value * 9 + 160 * scale) / 5);
-            units = 'F';
-        } else if (!(Transmitter.telem & TELEMUNIT_FAREN) && units == 'F') {
+        units = 'F';
+    } else if (!(Transmitter.telem & TELEMUNIT_FAREN) && units == 'F') {
+        if (value)
             value = (s32)(((s64)value - 32 * scale) * 5 / 9);
-            units = 'C';
-        }
+        units = 'C';
     }
     return get_value_str(str, value, decimals, units);
 }

@@ -945,7 +945,8 @@ static void write_timers(FILE *fh)
 {
     for (int i = 0; i < TIMER_COUNT; i++) {
         const struct Timer *t = &Model.timer[i];
-        if (!t->src && t->type == TIMER_STOPWATCH)
+        /* a reset switch alone is a setting too: keep it */
+        if (!t->src && !t->resetsrc && t->type == TIMER_STOPWATCH)
             continue;
         tfp_fprintf(fh, "[%s%d]\n", "timer", i + 1);
         if (t->type != TIMER_STOPWATCH && t->type < TIMER_LAST)
