@@ -269,7 +269,7 @@ void random_model(struct Model *m)
     m->protocol = rnd(2) ? PROTOCOL_DSMX : PROTOCOL_NONE;
     m->num_channels = (u8)rnd(13);
     m->fixed_id = rnd(2) ? rand32_r(&seed, 0) : 0;
-    m->tx_power = m->protocol == PROTOCOL_DSMX ? (u8)rnd(TXPOWER_LAST) : TXPOWER_150mW;
+    m->tx_power = m->protocol == PROTOCOL_DSMX ? (u8)rnd(TXPOWER_LAST) : (u8)TXPOWER_150mW;
     for (int ch = 0; ch < OUTPUT_CHANNEL_COUNT; ch++) {
         struct Limit *l = &m->limits[ch];
         if (rnd(2))
@@ -425,8 +425,9 @@ TEST_F(ModelSave, BundledFilesLoadClean)
         CONFIG_ReadModel(n);
         EXPECT_EQ("", TEST_Console()) << "model " << n;
         EXPECT_TRUE(ELEM_USED(&Model.pagecfg2.elem[0])) << n;
-        if (n)
+        if (n) {
             EXPECT_EQ(PROTOCOL_DEVO, Model.protocol) << n;
+        }
         EXPECT_NE(0, Model.mixers[0].src) << n;
     }
     for (int n = 1; n <= 3; n++) {
