@@ -242,6 +242,8 @@ static guiObject_t *resolve(guiScrollable_t *s, int row, int col)
 guiObject_t *GUI_ScrollableGetNextSelectable(guiScrollable_t *s, guiObject_t *obj)
 {
     int relrow, col;
+    if (s->item_count == 0)
+        return NULL;
     if (obj && position_of(s, obj, &relrow, &col))
         return resolve(s, s->cur_row + relrow, col + 1);
     if (!window_has_selectable(s)) {
@@ -257,6 +259,8 @@ guiObject_t *GUI_ScrollableGetNextSelectable(guiScrollable_t *s, guiObject_t *ob
 guiObject_t *GUI_ScrollableGetPrevSelectable(guiScrollable_t *s, guiObject_t *obj)
 {
     int relrow, col;
+    if (s->item_count == 0)
+        return NULL;
     if (obj && position_of(s, obj, &relrow, &col))
         return resolve(s, s->cur_row + relrow, col - 1);
     if (!window_has_selectable(s)) {

@@ -217,6 +217,23 @@ TEST_F(GuiScroll, ReadOnlyListScrollsWhileTheSelectionStaysOnIt)
     EXPECT_EQ((guiObject_t *)s, GUI_GetSelected());
 }
 
+TEST_F(GuiScroll, EmptyListBuildsNothingAndIgnoresNavigation)
+{
+    guiScrollable_t *s = Make(0, 40);
+    EXPECT_TRUE(page.built.empty());
+    EXPECT_EQ(0, GUI_ScrollableVisibleRows(s));
+    EXPECT_TRUE(GUI_IsHidden((guiObject_t *)&s->scrollbar));
+    EXPECT_EQ((guiObject_t *)s, GUI_GetSelected());
+    for (int b : {BUT_DOWN, BUT_UP, BUT_DOWN}) {
+        Click(b);
+        EXPECT_EQ(0, GUI_ScrollableCurrentRow(s));
+        EXPECT_EQ((guiObject_t *)s, GUI_GetSelected());
+    }
+    EXPECT_EQ(nullptr, GUI_ShowScrollableRowCol(s, 3, 0));
+    EXPECT_EQ(nullptr, GUI_ShowScrollableRowOffset(s, 0x0201));
+    EXPECT_TRUE(page.built.empty());
+}
+
 TEST_F(GuiScroll, RemovingTheScrollableRemovesRowsAndBar)
 {
     guiScrollable_t *s = Make(10, 40);
