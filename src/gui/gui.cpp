@@ -14,6 +14,7 @@
 static guiObject_t *objHEAD;
 static guiObject_t *objSELECTED;
 static guiObject_t *objTOUCHED;
+static u8 touched_removed; /* the widget that took the current press is gone */
 static guiObject_t *objDIALOG;
 static guiObject_t *objModalButton;
 static void (*select_notify)(guiObject_t *obj);
@@ -87,8 +88,10 @@ void GUI_RemoveObj(guiObject_t *obj)
     default:
         break;
     }
-    if (objTOUCHED == obj)
+    if (objTOUCHED == obj) {
         objTOUCHED = NULL;
+        touched_removed = 1;
+    }
     if (objSELECTED == obj)
         objSELECTED = NULL;
     if (objModalButton == obj)
@@ -421,25 +424,26 @@ int GUI_ObjButton(guiObject_t *obj, u32 button, unsigned flags)
     s8 press_type = press_type_of(flags);
     if (obj->Type == TextSelect) {
         if (button & MASK_LRE) {
-            GUI_PressTextSelect(obj, button, press_type);
             if (press_type >= 0)
                 objTOUCHED = obj;
+            GUI_PressTextSelect(obj, button, press_type);
             return 1;
         }
         return 0;
     }
     if (!(button & CHAN_ButtonMask(BUT_ENTER)))
         return 0;
+    /* The widget taking a press receives its release (set before the touch
+     * operation, whose callback may remove the widget). */
+    if (press_type >= 0 && (obj->Type == Button || obj->Type == Label || obj->Type == Image))
+        objTOUCHED = obj;
     switch (obj->Type) {
     case Button:
-        objTOUCHED = obj;
         return GUI_TouchButton(obj, press_type);
     case Label:
-        objTOUCHED = obj;
         GUI_TouchLabel(obj, NULL, press_type);
         return 1;
     case Image:
-        objTOUCHED = obj;
         GUI_TouchImage(obj, NULL, press_type);
         return 1;
     default:
@@ -459,19 +463,25 @@ static unsigned handle_buttons(u32 button, unsigned flags, void *data)
     int modal = GUI_IsModal() != NULL;
     if (button & MASK_LRE) {
         guiObject_t *target = objSELECTED;
-        /* A release belongs to the widget that took its press, even if the
-         * selection moved while the button was held. */
-        if ((flags & BUTTON_RELEASE) && objTOUCHED && (objTOUCHED->flags & OBJ_USED)) {
-            target = objTOUCHED;
+        if (!(flags & (BUTTON_RELEASE | BUTTON_LONGPRESS))) {
+            /* a new press: it belongs to whoever takes it now */
             objTOUCHED = NULL;
-        }
-        if (target) {
-            int taken = GUI_ObjButton(target, button, flags);
+            touched_removed = 0;
+        } else if (objTOUCHED) {
+            /* Long presses and the release belong to the widget that took
+             * the press, even if the selection moved while it was held. */
+            target = objTOUCHED;
+        } else if (touched_removed) {
+            /* That widget is gone (its press changed the page): the rest of
+             * the press must not act on a widget of the new page. */
             if (flags & BUTTON_RELEASE)
-                objTOUCHED = NULL;
-            return taken || modal;
+                touched_removed = 0;
+            return 1;
         }
-        return modal;
+        int taken = target ? GUI_ObjButton(target, button, flags) : 0;
+        if (flags & BUTTON_RELEASE)
+            objTOUCHED = NULL;
+        return taken || modal;
     }
     if (flags & (BUTTON_RELEASE | BUTTON_LONGPRESS)) {
         if (button & (CHAN_ButtonMask(BUT_DOWN) | CHAN_ButtonMask(BUT_UP))) {

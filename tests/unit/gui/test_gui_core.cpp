@@ -244,6 +244,40 @@ TEST_F(GuiCore, ReleaseGoesToTheWidgetThatTookThePress)
     EXPECT_TRUE(p[1].presses.empty());
 }
 
+/* A menu entry that opens a new page on the press: the page's button must
+ * not be fired by the long presses and the release of that same press. */
+static guiButton_t new_page_button;
+static int new_page_fired;
+static void open_new_page(guiObject_t *obj, s8 press_type, const void *data)
+{
+    (void)obj;
+    (void)data;
+    if (press_type != 0)
+        return;
+    GUI_RemoveAllObjects();
+    GUI_CreateButton(&new_page_button, 0, 0, BUTTON_DEVO10, NULL, 0,
+                     [](guiObject_t *, const void *) { new_page_fired++; }, "Ok");
+    GUI_SetSelected((guiObject_t *)&new_page_button);
+}
+
+TEST_F(GuiCore, ThePressThatChangesThePageDoesNotActOnTheNewOne)
+{
+    static guiLabel_t entry;
+    new_page_fired = 0;
+    LabelDesc d = Desc(LABEL_LEFT);
+    GUI_CreateLabelBox(&entry, 0, 0, 60, 9, &d, NULL, open_new_page, NULL);
+    GUI_SetSelected((guiObject_t *)&entry);
+    Down(BUT_ENTER);
+    ASSERT_EQ((guiObject_t *)&new_page_button, GUI_GetSelected());
+    Hold(700); /* long presses */
+    Up(BUT_ENTER);
+    EXPECT_EQ(0, new_page_fired);
+    EXPECT_FALSE(GUI_IsButtonLongPress((guiObject_t *)&new_page_button));
+    /* the next press is the new page's own */
+    Click(BUT_ENTER);
+    EXPECT_EQ(1, new_page_fired);
+}
+
 TEST_F(GuiCore, LeftAndRightDoNothingToALabel)
 {
     Make(0, 0, true);
