@@ -103,6 +103,20 @@ with emu:
     hold(emu, "Escape")
     expect(emu, "main_e2e", "EXIT held leaves the debug log")
 
+    # USB page: ENTER turns the drive mode on until ENTER is pressed again
+    tap(emu, "Return", "Up", "Return")
+    expect(emu, "usb", "USB page offers to turn the drive on")
+    tap(emu, "Return")
+    t.check(emu.wait_output("Wait Press\n"), "drive mode waits for ENTER")
+    on = emu.frame()
+    t.check(on[:11] == golden("usb")[:11] and on != golden("usb"), "USB page shows the drive as on")
+    time.sleep(0.5)
+    t.check(emu.frame() == on, "drive mode stays on")
+    tap(emu, "Return")
+    expect(emu, "usb", "ENTER again turns the drive off")
+    hold(emu, "Escape")
+    expect(emu, "main_e2e", "back on the main page after USB")
+
     # a trim step on the main page changes the model; power-off saves it
     path = os.path.join(emu.data, "models", "model1.ini")
     before = open(path).read()
