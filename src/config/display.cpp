@@ -8,17 +8,17 @@
 struct display_settings Display;
 
 const char *const DISPLAY_StyleNames[LAST_FONT] = {
-    "default",   "modelname",   "title",       "bigbox",     "smallbox",  "battery",      "batt_alarm",
-    "tiny",      "micro",       "bold",        "narrow",     "small",     "bigboxneg",    "smallboxneg",
-    "dialogtitle", "dialogbody", "normalbox",  "normalboxneg", "section", "textsel",      "button",
+    "default",     "modelname",  "title",     "bigbox",       "smallbox", "battery",   "batt_alarm",
+    "tiny",        "micro",      "bold",      "narrow",       "small",    "bigboxneg", "smallboxneg",
+    "dialogtitle", "dialogbody", "normalbox", "normalboxneg", "section",  "textsel",   "button",
 };
 
 static const struct {
     const char *name;
     enum LabelType type;
 } box_types[] = {
-    {"none", LABEL_NO_BOX},           {"center", LABEL_CENTER},       {"fill", LABEL_FILL},
-    {"outline", LABEL_BOX},           {"squarebox", LABEL_SQUAREBOX}, {"underline", LABEL_UNDERLINE},
+    {"none", LABEL_NO_BOX},       {"center", LABEL_CENTER},       {"fill", LABEL_FILL},
+    {"outline", LABEL_BOX},       {"squarebox", LABEL_SQUAREBOX}, {"underline", LABEL_UNDERLINE},
     {"inverted", LABEL_INVERTED},
 };
 
@@ -101,8 +101,8 @@ static int handle_bar(struct disp_bargraph *bar, u8 flag, const char *name, cons
         return 1;
     }
     const struct color_key keys[] = {
-        {"bg_color", &bar->bg_color},         {"fg_color_pos", &bar->fg_color_pos},
-        {"fg_color_neg", &bar->fg_color_neg}, {"fg_color_zero", &bar->fg_color_zero},
+        {"bg_color", &bar->bg_color},           {"fg_color_pos", &bar->fg_color_pos},
+        {"fg_color_neg", &bar->fg_color_neg},   {"fg_color_zero", &bar->fg_color_zero},
         {"outline_color", &bar->outline_color},
     };
     set_color_key(keys, NUM_ELEMS(keys), name, value);
@@ -156,9 +156,8 @@ static int handle_widgets(const char *section, const char *name, const char *val
             return 1;
         }
         const struct color_key keys[] = {
-            {"bg_color", &k->fill_color}, {"bg_key1", &k->bg_key1}, {"fg_key1", &k->fg_key1},
-            {"bg_key2", &k->bg_key2},     {"fg_key2", &k->fg_key2}, {"bg_key3", &k->bg_key3},
-            {"fg_key3", &k->fg_key3},
+            {"bg_color", &k->fill_color}, {"bg_key1", &k->bg_key1}, {"fg_key1", &k->fg_key1}, {"bg_key2", &k->bg_key2},
+            {"fg_key2", &k->fg_key2},     {"bg_key3", &k->bg_key3}, {"fg_key3", &k->fg_key3},
         };
         if (set_color_key(keys, NUM_ELEMS(keys), name, value))
             return 1;
@@ -170,7 +169,9 @@ static int handle_widgets(const char *section, const char *name, const char *val
             return 1;
         }
         const struct color_key keys[] = {
-            {"bg_color", &l->bg_color},   {"fg_color", &l->fg_color}, {"bg_select", &l->bg_select},
+            {"bg_color", &l->bg_color},
+            {"fg_color", &l->fg_color},
+            {"bg_select", &l->bg_select},
             {"fg_select", &l->fg_select},
         };
         if (set_color_key(keys, NUM_ELEMS(keys), name, value))
@@ -187,8 +188,8 @@ static int handle_widgets(const char *section, const char *name, const char *val
     if (strcasecmp(section, "xygraph") == 0) {
         struct disp_xygraph *g = &Display.xygraph;
         const struct color_key keys[] = {
-            {"bg_color", &g->bg_color},       {"fg_color", &g->fg_color},       {"axis_color", &g->axis_color},
-            {"grid_color", &g->grid_color},   {"point_color", &g->point_color}, {"outline_color", &g->outline_color},
+            {"bg_color", &g->bg_color},     {"fg_color", &g->fg_color},       {"axis_color", &g->axis_color},
+            {"grid_color", &g->grid_color}, {"point_color", &g->point_color}, {"outline_color", &g->outline_color},
         };
         if (set_color_key(keys, NUM_ELEMS(keys), name, value))
             return 1;

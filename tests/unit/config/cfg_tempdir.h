@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class CfgDir : public ::testing::Test {
+class CfgDir : public ::testing::Test
+{
   protected:
     char dir_[64];
     char oldcwd_[1024];

@@ -6,8 +6,10 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-class ScratchCwd : public ::testing::Environment {
+namespace
+{
+class ScratchCwd : public ::testing::Environment
+{
     char dir_[64] = "/tmp/orv_unit_XXXXXX";
     std::string old_;
 

@@ -10,7 +10,8 @@
 #include <strings.h>
 #include <vector>
 
-class Bundled : public CfgDir {
+class Bundled : public CfgDir
+{
   protected:
     void SetUp() override
     {

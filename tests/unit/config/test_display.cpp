@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-class DisplayCfg : public CfgDir {
+class DisplayCfg : public CfgDir
+{
   protected:
     void SetUp() override
     {
@@ -78,10 +79,12 @@ TEST_F(DisplayCfg, BoxTypes)
         const char *name;
         enum LabelType type;
     } cases[] = {
-        {"none", LABEL_NO_BOX},       {"center", LABEL_CENTER},       {"FILL", LABEL_FILL},
-        {"outline", LABEL_BOX},       {"squarebox", LABEL_SQUAREBOX}, {"underline", LABEL_UNDERLINE},
-        {"Inverted", LABEL_INVERTED}, {"bracket", LABEL_BOX},         {"transparent", LABEL_BOX},
-        {"", LABEL_BOX},              {"centre", LABEL_BOX},
+        {"none", LABEL_NO_BOX},         {"center", LABEL_CENTER},
+        {"FILL", LABEL_FILL},           {"outline", LABEL_BOX},
+        {"squarebox", LABEL_SQUAREBOX}, {"underline", LABEL_UNDERLINE},
+        {"Inverted", LABEL_INVERTED},   {"bracket", LABEL_BOX},
+        {"transparent", LABEL_BOX},     {"", LABEL_BOX},
+        {"centre", LABEL_BOX},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(0, Load(std::string("[font:bigbox]\nbox_type=outline\nbox_type=") + c.name + "\n"));
@@ -97,8 +100,7 @@ TEST_F(DisplayCfg, SectionRulesAndMessages)
         std::function<bool()> check;
         const char *console;
     } cases[] = {
-        {"[font]\nfont=normal\n", 0, [] { return Display.font[0].font == 7; },
-         "Could not handle [font] font=normal\n"},
+        {"[font]\nfont=normal\n", 0, [] { return Display.font[0].font == 7; }, "Could not handle [font] font=normal\n"},
         {"[font:]\nfont=normal\n", 0, [] { return true; }, "Could not handle [font:] font=normal\n"},
         {"[font:nosuch]\nfont_color=0\n", 2, [] { return Display.font[0].font_color == 0xFFFF; },
          "Couldn't parse font: font:nosuch\n"},
@@ -127,8 +129,7 @@ TEST_F(DisplayCfg, SectionRulesAndMessages)
         {"[general]\nheader_height=11\nheader_widget_height=10\nline_height=9\nline_space=300\n", 0,
          [] {
              auto &m = Display.metrics;
-             return m.header_height == 11 && m.header_widget_height == 10 && m.line_height == 9 &&
-                    m.line_space == 44;
+             return m.header_height == 11 && m.header_widget_height == 10 && m.line_height == 9 && m.line_space == 44;
          },
          ""},
         {"[general]\ncolor=ffffff\n", 0, [] { return Display.select_color == 0; },
@@ -161,8 +162,8 @@ TEST_F(DisplayCfg, SectionRulesAndMessages)
          0,
          [] {
              auto &g = Display.xygraph;
-             return g.bg_color == 0xFFFF && g.fg_color == 0xF800 && g.axis_color == 0x07E0 &&
-                    g.grid_color == 0x001F && g.point_color == 0x0841 && g.outline_color == 0xF800;
+             return g.bg_color == 0xFFFF && g.fg_color == 0xF800 && g.axis_color == 0x07E0 && g.grid_color == 0x001F &&
+                    g.point_color == 0x0841 && g.outline_color == 0xF800;
          },
          ""},
         {"[xygraph2]\nbg_color=ffffff\n", 0, [] { return Display.xygraph.bg_color == 0; },

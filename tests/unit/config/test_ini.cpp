@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 struct Call {
     std::string section, name, value;
 };
@@ -24,7 +25,9 @@ int record(void *user, const char *section, const char *name, const char *value)
 }
 } // namespace
 
-class Ini : public CfgDir {};
+class Ini : public CfgDir
+{
+};
 
 TEST_F(Ini, LinesSplitIntoSectionNameValue)
 {
@@ -111,12 +114,12 @@ TEST_F(Ini, HandlerResults)
         int refuse_at, answer, result;
         size_t calls;
     } cases[] = {
-        {2, -1, 3, 3},   /* stop on line 3: lines 4-10 unread */
-        {0, -1, 1, 1},   /* stop on the first line */
-        {4, 0, 5, 10},   /* refusal is an error line, reading goes on */
-        {9, 0, 10, 10},  /* refusal on the last line */
-        {4, 2, 5, 10},   /* anything but 1 is a refusal */
-        {-1, 0, 0, 10},  /* all handled */
+        {2, -1, 3, 3},  /* stop on line 3: lines 4-10 unread */
+        {0, -1, 1, 1},  /* stop on the first line */
+        {4, 0, 5, 10},  /* refusal is an error line, reading goes on */
+        {9, 0, 10, 10}, /* refusal on the last line */
+        {4, 2, 5, 10},  /* anything but 1 is a refusal */
+        {-1, 0, 0, 10}, /* all handled */
     };
     for (const Case &c : cases) {
         Recorder r;

@@ -5,7 +5,8 @@
 #include "tx.h"
 #include <string>
 
-class Lang : public CfgDir {
+class Lang : public CfgDir
+{
   protected:
     void SetUp() override
     {
@@ -45,15 +46,9 @@ TEST_F(Lang, FixCrlfTable)
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"plain", "plain"},
-        {"line\r\n", "line"},
-        {"line\nmore", "line"},
-        {"a\\nb", "a\nb"},
-        {"a\\tb\\n", "a\tb\n"},
-        {"back\\slash", "back\\slash"},
-        {"end\\", "end\\"},
-        {"\\n\\n\r", "\n\n"},
-        {"", ""},
+        {"plain", "plain"}, {"line\r\n", "line"},   {"line\nmore", "line"},
+        {"a\\nb", "a\nb"},  {"a\\tb\\n", "a\tb\n"}, {"back\\slash", "back\\slash"},
+        {"end\\", "end\\"}, {"\\n\\n\r", "\n\n"},   {"", ""},
     };
     for (const Case &c : cases) {
         char buf[64];

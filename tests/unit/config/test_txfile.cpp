@@ -8,7 +8,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-class TxFile : public CfgDir {
+class TxFile : public CfgDir
+{
   protected:
     void SetUp() override
     {
@@ -248,7 +249,9 @@ TEST_F(TxFile, WriterKilledPartWayLeavesOldFileReadable)
     EXPECT_EQ(5, Transmitter.volume);
 }
 
-class Hardware : public TxFile {};
+class Hardware : public TxFile
+{
+};
 
 TEST_F(Hardware, LinesTable)
 {
@@ -275,8 +278,7 @@ TEST_F(Hardware, LinesTable)
          "Set A7105 Enable: A13 port: aaaaaaaa pin: 2000\n"},
         {"[modules]\nenable-nrf24l01=B16\n", [] { return Transmitter.module_enable[NRF24L01].port == 0; }, ""},
         {"[modules]\nenable-cyrf6936=none\n", [] { return Transmitter.module_enable[CYRF6936].port == 0; }, ""},
-        {"[modules]\nhas_pa-cc2501=1\nhas_pax=1\nenable-=A1\n", [] { return Transmitter.module_poweramp == 1; },
-         ""},
+        {"[modules]\nhas_pa-cc2501=1\nhas_pax=1\nenable-=A1\n", [] { return Transmitter.module_poweramp == 1; }, ""},
         {"[radio]\ntxid=5\n", [] { return Transmitter.txid == 0; }, ""},
     };
     for (const Case &c : cases) {
