@@ -44,4 +44,24 @@ for button, what in (("Escape", "Save & Exit"), ("Return", "Exit")):
             emu.key_in(dlg, button)
         t.check(emu.wait_exit() == 0, "'%s' ends with status 0" % what)
 
+# What the two buttons write: three presses of Shift+Q move trim 1 (TRIMLV+)
+# of the bundled model 1; "Save & Exit" saves it, "Exit" leaves the file alone.
+for button, saves in (("Escape", True), ("Return", False)):
+    with Emulator(binary, srcdir, probe=True) as emu:
+        path = os.path.join(emu.data, "models", "model1.ini")
+        before = open(path).read()
+        t.check(emu.wait_readout("raw3", "0.00%"), "main loop running")
+        for _ in range(3):
+            emu.hold("shift+q", 80)
+        emu.close_window()
+        dlg = emu.wait_new_window()
+        if dlg:
+            emu.key_in(dlg, button)
+        t.check(emu.wait_exit() == 0, "close dialog ends with status 0")
+        after = open(path).read()
+        if saves:
+            t.check("value=3,0,0" in after and after != before, "'Save & Exit' saves the moved trim")
+        else:
+            t.check(after == before, "'Exit' leaves the model file untouched")
+
 t.done()
