@@ -3,6 +3,7 @@
 #include "config/language.h"
 #include "testhost.h"
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -173,4 +174,59 @@ TEST_F(Ini, BinaryGarbageDoesNotCrash)
         EXPECT_LT(c.section.size(), (size_t)INI_MAX_SECTION);
         EXPECT_LT(c.name.size() + c.value.size(), (size_t)INI_MAX_LINE);
     }
+}
+
+TEST_F(Ini, SafeWriteReplacesWholeFileOrNothing)
+{
+    mkdir("models", 0755);
+    struct Case {
+        const char *path, *tmp;
+    } cases[] = {
+        {"tx.ini", ".tx.ini.tmp"},
+        {"models/model12.ini", "models/.model12.ini.tmp"},
+        {"language/lang.de", "language/.lang.de.tmp"},
+    };
+    mkdir("language", 0755);
+    for (const Case &c : cases) {
+        Write(c.path, "old\n");
+        struct SafeFile sf;
+        FILE *fh = CONFIG_SafeOpen(&sf, c.path);
+        ASSERT_TRUE(fh) << c.path;
+        EXPECT_STREQ(c.tmp, sf.tmp);
+        fputs("new\n", fh);
+        /* until the close, the old file is untouched */
+        EXPECT_EQ("old\n", Read(c.path));
+        EXPECT_EQ(1, CONFIG_SafeClose(&sf));
+        EXPECT_EQ("new\n", Read(c.path));
+        EXPECT_EQ("<missing>", Read(c.tmp));
+        /* the temporary name never passes for a model or language file */
+        const char *base = strrchr(c.tmp, '/') ? strrchr(c.tmp, '/') + 1 : c.tmp;
+        EXPECT_NE(0, strncasecmp(base, "lang", 4));
+        EXPECT_NE(0, strncasecmp(base, "model", 5));
+    }
+    EXPECT_EQ("", TEST_Console());
+}
+
+TEST_F(Ini, SafeWriteRefusesWhatItCannotDo)
+{
+    struct SafeFile sf;
+    /* a path longer than the record keeps */
+    std::string longpath(80, 'p');
+    EXPECT_EQ(nullptr, CONFIG_SafeOpen(&sf, longpath.c_str()));
+    EXPECT_EQ(0, CONFIG_SafeClose(&sf));
+    /* a directory that does not exist */
+    EXPECT_EQ(nullptr, CONFIG_SafeOpen(&sf, "nodir/x.ini"));
+    EXPECT_EQ(0, CONFIG_SafeClose(&sf));
+    EXPECT_EQ("", TEST_Console());
+    /* the target became a directory meanwhile: rename fails, nothing lost */
+    mkdir("busy.ini", 0755);
+    FILE *fh = CONFIG_SafeOpen(&sf, "busy.ini");
+    ASSERT_TRUE(fh);
+    fputs("x\n", fh);
+    EXPECT_EQ(0, CONFIG_SafeClose(&sf));
+    EXPECT_EQ("Couldn't write file: busy.ini\n", TEST_Console());
+    EXPECT_EQ("<missing>", Read(".busy.ini.tmp"));
+    struct stat st;
+    EXPECT_EQ(0, stat("busy.ini", &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
