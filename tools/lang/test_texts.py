@@ -32,7 +32,8 @@ class CheckFile(unittest.TestCase):
             (':Channel\nKanal\n', {}, 'first line'),
             ('Many\n' + ''.join(':t%d\nT\n' % i for i in range(430)), {}, 'entries'),
             ('Big\n' + ''.join(':b%d\n%s\n' % (i, 'x' * 290) for i in range(29)), {}, 'pool'),
-            ('Long\n:a\n' + 'y' * 300 + '\n', {}, 'longer than 299'),
+            ('Long\n:a\n' + 'y' * 299 + '\n', {}, 'longer than 298'),
+            ('Long\n:' + 'e' * 298 + '\nLang\n', {}, 'longer than 298'),
         ]
         for content, firmware, fault in cases:
             errors = check(content, firmware)

@@ -143,8 +143,9 @@ def check_file(path, texts, strict=True):
     if pool > POOL:
         errors.append('translations need %d bytes, the pool has %d' % (pool, POOL))
     for line in open(path, encoding='utf-8').read().split('\n'):
-        if len(line.encode('utf-8')) > 299:
-            errors.append('line longer than 299 bytes: %s...' % line[:40])
+        # the reader takes 299 bytes a line, the line end included
+        if len(line.encode('utf-8')) > 298:
+            errors.append('line longer than 298 bytes: %s...' % line[:40])
     for text, where in sorted(texts.items()):
         if text not in table and text not in same:
             (errors if strict else warnings).append('missing: %r (%s)' % (text, where))
