@@ -15,84 +15,102 @@ enum Fmt { F_NUM = 0, F_TEMP, F_ALT, F_AMPS, F_ONOFF, F_JETSTAT, F_JETOFF };
 
 struct TelemDef {
     s32 min, max;
-    u8 fmt;      /* Fmt */
+    u8 fmt; /* Fmt */
     u8 decimals;
     char unit;
-    u8 is16;     /* read as the sign-extended low 16 bits */
+    u8 is16; /* read as the sign-extended low 16 bits */
 };
 
 static const struct TelemDef devo_defs[TELEM_DEVO_LAST] = {
-    {0, 0, F_NUM, 0, 0, 0},
-    {2, 999, F_NUM, 1, 'V', 0},     {2, 999, F_NUM, 1, 'V', 0},     {2, 999, F_NUM, 1, 'V', 0},
-    {-20, 220, F_TEMP, 0, 'C', 1},  {-20, 220, F_TEMP, 0, 'C', 1},  {-20, 220, F_TEMP, 0, 'C', 1},
-    {-20, 220, F_TEMP, 0, 'C', 1},  {120, 30600, F_NUM, 0, 0, 0},   {120, 30600, F_NUM, 0, 0, 0},
+    {0, 0, F_NUM, 0, 0, 0},        {2, 999, F_NUM, 1, 'V', 0},    {2, 999, F_NUM, 1, 'V', 0},
+    {2, 999, F_NUM, 1, 'V', 0},    {-20, 220, F_TEMP, 0, 'C', 1}, {-20, 220, F_TEMP, 0, 'C', 1},
+    {-20, 220, F_TEMP, 0, 'C', 1}, {-20, 220, F_TEMP, 0, 'C', 1}, {120, 30600, F_NUM, 0, 0, 0},
+    {120, 30600, F_NUM, 0, 0, 0},
 };
 
 static const struct TelemDef dsm_defs[TELEM_DSM_LAST] = {
     {0, 0, F_NUM, 0, 0, 0},
     /* fades A, B, L, R, frame loss, holds */
-    {0, 999, F_NUM, 0, 0, 0}, {0, 999, F_NUM, 0, 0, 0}, {0, 999, F_NUM, 0, 0, 0},
-    {0, 999, F_NUM, 0, 0, 0}, {0, 999, F_NUM, 0, 0, 0}, {0, 999, F_NUM, 0, 0, 0},
-    {0, 800, F_NUM, 2, 'V', 0},          /* FLOG_VOLT1 */
-    {0, 6000, F_NUM, 2, 'V', 0},         /* FLOG_VOLT2 */
-    {200, 65500, F_NUM, 0, 0, 0},        /* FLOG_RPM1 */
-    {-40, 538, F_TEMP, 0, 'C', 1},       /* FLOG_TEMP1 */
-    {-762, 762, F_AMPS, 1, 'A', 1},      /* AMPS1 */
-    {0, 1000, F_NUM, 2, 'V', 0},         /* PBOX_VOLT1 */
-    {0, 1000, F_NUM, 2, 'V', 0},         /* PBOX_VOLT2 */
-    {0, 32766, F_NUM, 0, 0, 0},          /* PBOX_CAPACITY1 */
-    {0, 32766, F_NUM, 0, 0, 0},          /* PBOX_CAPACITY2 */
-    {0, 1, F_ONOFF, 0, 0, 0}, {0, 1, F_ONOFF, 0, 0, 0}, /* PBOX_ALARMV1-2 */
-    {0, 1, F_ONOFF, 0, 0, 0}, {0, 1, F_ONOFF, 0, 0, 0}, /* PBOX_ALARMC1-2 */
-    {0, 999, F_NUM, 0, 0, 0},            /* AIRSPEED */
-    {0, 65500, F_ALT, 1, 'm', 1},        /* ALTITUDE */
-    {0, 65500, F_ALT, 1, 'm', 1},        /* ALTITUDE_MAX */
-    {-4000, 4000, F_NUM, 2, 'g', 1}, {-4000, 4000, F_NUM, 2, 'g', 1}, {-4000, 4000, F_NUM, 2, 'g', 1},
-    {-4000, 4000, F_NUM, 2, 'g', 1}, {-4000, 4000, F_NUM, 2, 'g', 1}, {-4000, 4000, F_NUM, 2, 'g', 1},
+    {0, 999, F_NUM, 0, 0, 0},
+    {0, 999, F_NUM, 0, 0, 0},
+    {0, 999, F_NUM, 0, 0, 0},
+    {0, 999, F_NUM, 0, 0, 0},
+    {0, 999, F_NUM, 0, 0, 0},
+    {0, 999, F_NUM, 0, 0, 0},
+    {0, 800, F_NUM, 2, 'V', 0},     /* FLOG_VOLT1 */
+    {0, 6000, F_NUM, 2, 'V', 0},    /* FLOG_VOLT2 */
+    {200, 65500, F_NUM, 0, 0, 0},   /* FLOG_RPM1 */
+    {-40, 538, F_TEMP, 0, 'C', 1},  /* FLOG_TEMP1 */
+    {-762, 762, F_AMPS, 1, 'A', 1}, /* AMPS1 */
+    {0, 1000, F_NUM, 2, 'V', 0},    /* PBOX_VOLT1 */
+    {0, 1000, F_NUM, 2, 'V', 0},    /* PBOX_VOLT2 */
+    {0, 32766, F_NUM, 0, 0, 0},     /* PBOX_CAPACITY1 */
+    {0, 32766, F_NUM, 0, 0, 0},     /* PBOX_CAPACITY2 */
+    {0, 1, F_ONOFF, 0, 0, 0},
+    {0, 1, F_ONOFF, 0, 0, 0}, /* PBOX_ALARMV1-2 */
+    {0, 1, F_ONOFF, 0, 0, 0},
+    {0, 1, F_ONOFF, 0, 0, 0},     /* PBOX_ALARMC1-2 */
+    {0, 999, F_NUM, 0, 0, 0},     /* AIRSPEED */
+    {0, 65500, F_ALT, 1, 'm', 1}, /* ALTITUDE */
+    {0, 65500, F_ALT, 1, 'm', 1}, /* ALTITUDE_MAX */
     {-4000, 4000, F_NUM, 2, 'g', 1},
-    {0, 0, F_JETSTAT, 0, 0, 0},          /* JETCAT_STATUS */
-    {0, 159, F_NUM, 0, '%', 0},          /* JETCAT_THROTTLE */
-    {0, 6000, F_NUM, 2, 'V', 0},         /* JETCAT_PACKVOLT */
-    {0, 6000, F_NUM, 2, 'V', 0},         /* JETCAT_PUMPVOLT */
-    {0, 999999, F_NUM, 0, 0, 0},         /* JETCAT_RPM */
-    {0, 999, F_TEMP, 0, 'C', 0},         /* JETCAT_TEMPEGT */
-    {0, 0, F_JETOFF, 0, 0, 0},           /* JETCAT_OFFCOND */
-    {-1800, 1800, F_NUM, 2, 'A', 1},     /* RXPCAP_AMPS */
-    {-32766, 32766, F_NUM, 1, 0, 1},     /* RXPCAP_CAPACITY */
-    {0, 1260, F_NUM, 2, 'V', 0},         /* RXPCAP_VOLT */
-    {-1400, 1400, F_NUM, 1, 'A', 1},     /* FPCAP_AMPS */
-    {-32766, 32766, F_NUM, 0, 0, 1},     /* FPCAP_CAPACITY */
-    {0, 1500, F_TEMP, 1, 'C', 0},        /* FPCAP_TEMP */
-    {0, 65500, F_ALT, 1, 'm', 1},        /* VARIO_ALTITUDE */
-    {0, 25, F_ALT, 1, 'm', 1},  {0, 50, F_ALT, 1, 'm', 1},  {0, 100, F_ALT, 1, 'm', 1},
-    {0, 150, F_ALT, 1, 'm', 1}, {0, 200, F_ALT, 1, 'm', 1}, {0, 250, F_ALT, 1, 'm', 1},
-    {0, 15000, F_NUM, 2, 'A', 0},        /* ESC_AMPS1 */
-    {0, 254, F_NUM, 1, 'A', 0},          /* ESC_AMPS2 */
-    {0, 6000, F_NUM, 2, 'V', 0},         /* ESC_VOLT1 */
-    {0, 1270, F_NUM, 2, 'V', 0},         /* ESC_VOLT2 */
-    {0, 1500, F_TEMP, 1, 'C', 0},        /* ESC_TEMP1 */
-    {0, 1500, F_TEMP, 1, 'C', 0},        /* ESC_TEMP2 */
-    {0, 655340, F_NUM, 0, 0, 0},         /* ESC_RPM */
-    {0, 1270, F_NUM, 1, '%', 0},         /* ESC_THROTTLE */
-    {0, 1270, F_NUM, 1, '%', 0},         /* ESC_OUTPUT */
+    {-4000, 4000, F_NUM, 2, 'g', 1},
+    {-4000, 4000, F_NUM, 2, 'g', 1},
+    {-4000, 4000, F_NUM, 2, 'g', 1},
+    {-4000, 4000, F_NUM, 2, 'g', 1},
+    {-4000, 4000, F_NUM, 2, 'g', 1},
+    {-4000, 4000, F_NUM, 2, 'g', 1},
+    {0, 0, F_JETSTAT, 0, 0, 0},      /* JETCAT_STATUS */
+    {0, 159, F_NUM, 0, '%', 0},      /* JETCAT_THROTTLE */
+    {0, 6000, F_NUM, 2, 'V', 0},     /* JETCAT_PACKVOLT */
+    {0, 6000, F_NUM, 2, 'V', 0},     /* JETCAT_PUMPVOLT */
+    {0, 999999, F_NUM, 0, 0, 0},     /* JETCAT_RPM */
+    {0, 999, F_TEMP, 0, 'C', 0},     /* JETCAT_TEMPEGT */
+    {0, 0, F_JETOFF, 0, 0, 0},       /* JETCAT_OFFCOND */
+    {-1800, 1800, F_NUM, 2, 'A', 1}, /* RXPCAP_AMPS */
+    {-32766, 32766, F_NUM, 1, 0, 1}, /* RXPCAP_CAPACITY */
+    {0, 1260, F_NUM, 2, 'V', 0},     /* RXPCAP_VOLT */
+    {-1400, 1400, F_NUM, 1, 'A', 1}, /* FPCAP_AMPS */
+    {-32766, 32766, F_NUM, 0, 0, 1}, /* FPCAP_CAPACITY */
+    {0, 1500, F_TEMP, 1, 'C', 0},    /* FPCAP_TEMP */
+    {0, 65500, F_ALT, 1, 'm', 1},    /* VARIO_ALTITUDE */
+    {0, 25, F_ALT, 1, 'm', 1},
+    {0, 50, F_ALT, 1, 'm', 1},
+    {0, 100, F_ALT, 1, 'm', 1},
+    {0, 150, F_ALT, 1, 'm', 1},
+    {0, 200, F_ALT, 1, 'm', 1},
+    {0, 250, F_ALT, 1, 'm', 1},
+    {0, 15000, F_NUM, 2, 'A', 0}, /* ESC_AMPS1 */
+    {0, 254, F_NUM, 1, 'A', 0},   /* ESC_AMPS2 */
+    {0, 6000, F_NUM, 2, 'V', 0},  /* ESC_VOLT1 */
+    {0, 1270, F_NUM, 2, 'V', 0},  /* ESC_VOLT2 */
+    {0, 1500, F_TEMP, 1, 'C', 0}, /* ESC_TEMP1 */
+    {0, 1500, F_TEMP, 1, 'C', 0}, /* ESC_TEMP2 */
+    {0, 655340, F_NUM, 0, 0, 0},  /* ESC_RPM */
+    {0, 1270, F_NUM, 1, '%', 0},  /* ESC_THROTTLE */
+    {0, 1270, F_NUM, 1, '%', 0},  /* ESC_OUTPUT */
 };
 
 static const struct TelemDef frsky_defs[TELEM_FRSKY_LAST] = {
     {0, 0, F_NUM, 0, 0, 0},
-    {0, 60000, F_NUM, 0, 'd', 0},        /* RSSI */
-    {0, 1326, F_NUM, 2, 'V', 0},         /* VOLT1 */
-    {0, 8538, F_NUM, 2, 'V', 0},         /* VOLT2 */
-    {0, 127, F_NUM, 0, 0, 0},            /* LQI */
-    {0, 255, F_NUM, 0, 'd', 0},          /* LRSSI */
-    {0, 3000, F_NUM, 2, 'V', 0},         /* VOLT3 */
-    {0, 4800, F_NUM, 2, 'V', 0},         /* VOLTA */
-    {-30, 250, F_TEMP, 0, 'C', 0},       /* TEMP1 */
-    {-30, 250, F_TEMP, 0, 'C', 0},       /* TEMP2 */
-    {60, 60000, F_NUM, 0, 'R', 0},       /* RPM */
-    {0, 500, F_NUM, 2, 'V', 0},          /* MIN_CELL */
-    {0, 3000, F_NUM, 2, 'V', 0},         /* ALL_CELL */
-    {0, 500, F_NUM, 2, 'V', 0}, {0, 500, F_NUM, 2, 'V', 0}, {0, 500, F_NUM, 2, 'V', 0},
-    {0, 500, F_NUM, 2, 'V', 0}, {0, 500, F_NUM, 2, 'V', 0}, {0, 500, F_NUM, 2, 'V', 0},
+    {0, 60000, F_NUM, 0, 'd', 0},  /* RSSI */
+    {0, 1326, F_NUM, 2, 'V', 0},   /* VOLT1 */
+    {0, 8538, F_NUM, 2, 'V', 0},   /* VOLT2 */
+    {0, 127, F_NUM, 0, 0, 0},      /* LQI */
+    {0, 255, F_NUM, 0, 'd', 0},    /* LRSSI */
+    {0, 3000, F_NUM, 2, 'V', 0},   /* VOLT3 */
+    {0, 4800, F_NUM, 2, 'V', 0},   /* VOLTA */
+    {-30, 250, F_TEMP, 0, 'C', 0}, /* TEMP1 */
+    {-30, 250, F_TEMP, 0, 'C', 0}, /* TEMP2 */
+    {60, 60000, F_NUM, 0, 'R', 0}, /* RPM */
+    {0, 500, F_NUM, 2, 'V', 0},    /* MIN_CELL */
+    {0, 3000, F_NUM, 2, 'V', 0},   /* ALL_CELL */
+    {0, 500, F_NUM, 2, 'V', 0},
+    {0, 500, F_NUM, 2, 'V', 0},
+    {0, 500, F_NUM, 2, 'V', 0},
+    {0, 500, F_NUM, 2, 'V', 0},
+    {0, 500, F_NUM, 2, 'V', 0},
+    {0, 500, F_NUM, 2, 'V', 0},
     {0, 100, F_NUM, 0, '%', 0},          /* FUEL */
     {0, 1000, F_NUM, 1, 'A', 0},         /* CURRENT */
     {-50000, 900000, F_ALT, 2, 'm', 0},  /* ALTITUDE */
@@ -101,21 +119,57 @@ static const struct TelemDef frsky_defs[TELEM_FRSKY_LAST] = {
 };
 
 static const char *const jetcat_status[] = {
-    "OFF", "WAIT FOR RPM", "IGNITE", "ACCELERATE", "STABILIZE", "LEARN HIGH", "LEARN LOW", "?",
-    "SLOW DOWN", "MANUAL", "AUTO OFF", "RUN", "ACCELERATION DELAY", "SPEED REG", "TWO SHAFT REGULATE",
-    "PRE HEAT", "PRE HEAT 2", "MAIN F START", "", "KERO FULL ON", "MAX STATE",
+    "OFF",
+    "WAIT FOR RPM",
+    "IGNITE",
+    "ACCELERATE",
+    "STABILIZE",
+    "LEARN HIGH",
+    "LEARN LOW",
+    "?",
+    "SLOW DOWN",
+    "MANUAL",
+    "AUTO OFF",
+    "RUN",
+    "ACCELERATION DELAY",
+    "SPEED REG",
+    "TWO SHAFT REGULATE",
+    "PRE HEAT",
+    "PRE HEAT 2",
+    "MAIN F START",
+    "",
+    "KERO FULL ON",
+    "MAX STATE",
 };
 
 static const char *const jetcat_offcond[] = {
-    "NA", "OFF BY RC", "OVER TEMPERATURE", "IGNITION TIMEOUT", "ACCELERATION TIMEOUT",
-    "ACCELERATION TOO SLOW", "OVER RPM", "LOW RPM OFF", "LOW BATTERY", "AUTO OFF", "LOW TEMP OFF",
-    "HIGH TEMP OFF", "GLOW PLUG DEFECTIVE", "WATCH DOG TIMER", "FAIL SAFE OFF", "MANUAL OFF",
-    "POWER BATT FAIL", "TEMP SENSOR FAIL", "FUEL FAIL", "PROP FAIL", "2nd ENGINE FAIL",
-    "2nd ENGINE DIFFERENTIAL TOO HIGH", "2nd ENGINE NO COMMUNICATION", "MAX OFF CONDITION",
+    "NA",
+    "OFF BY RC",
+    "OVER TEMPERATURE",
+    "IGNITION TIMEOUT",
+    "ACCELERATION TIMEOUT",
+    "ACCELERATION TOO SLOW",
+    "OVER RPM",
+    "LOW RPM OFF",
+    "LOW BATTERY",
+    "AUTO OFF",
+    "LOW TEMP OFF",
+    "HIGH TEMP OFF",
+    "GLOW PLUG DEFECTIVE",
+    "WATCH DOG TIMER",
+    "FAIL SAFE OFF",
+    "MANUAL OFF",
+    "POWER BATT FAIL",
+    "TEMP SENSOR FAIL",
+    "FUEL FAIL",
+    "PROP FAIL",
+    "2nd ENGINE FAIL",
+    "2nd ENGINE DIFFERENTIAL TOO HIGH",
+    "2nd ENGINE NO COMMUNICATION",
+    "MAX OFF CONDITION",
 };
 
-static const char *const gps_short[] = {"Latitude", "Longitude", "Altitude", "Speed", "Time", "SatCount",
-                                        "Heading"};
+static const char *const gps_short[] = {"Latitude", "Longitude", "Altitude", "Speed", "Time", "SatCount", "Heading"};
 
 static const char empty[] = "";
 
@@ -310,8 +364,8 @@ static const char *gps_str(char *str, int idx, s32 value)
             h = idx == TELEM_GPS_LAT ? 'S' : 'W';
             v = 0u - (u32)value;
         }
-        tfp_sprintf(str, "%c %3u\xc2\xb0 %02u' %02u.%03u\"", h, v / 3600000, (v % 3600000) / 60000,
-                    (v % 60000) / 1000, v % 1000);
+        tfp_sprintf(str, "%c %3u\xc2\xb0 %02u' %02u.%03u\"", h, v / 3600000, (v % 3600000) / 60000, (v % 60000) / 1000,
+                    v % 1000);
         return str;
     }
     case TELEM_GPS_ALT: {
@@ -389,11 +443,12 @@ static const char *devo_name(char *str, int idx, int shortname)
 static const char *dsm_name(char *str, int idx, int shortname)
 {
     static const char *const fixed[TELEM_DSM_LAST] = {
-        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-        NULL, NULL, NULL, NULL, NULL, NULL, "g -> X", "g -> Y", "g -> Z", "g max X", "g max Y", "g max Z",
-        "g min Z", "Jc.Stat", "Jc.THR", NULL, NULL, "Jc.RPM", "Jc.Temp", "Jc.Off", "RxCap.A", "RxCap.C",
-        "RxCap.V", "BtCap.A", "BtCap.C", "BtCap.T", "Var.Alt", NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-        NULL, NULL, NULL, NULL, "ESC.RPM", "ESC.THR", "ESC.PWR",
+        NULL,      NULL,      NULL,      NULL,      NULL,     NULL,      NULL,      NULL,      NULL,      NULL,
+        NULL,      NULL,      NULL,      NULL,      NULL,     NULL,      NULL,      NULL,      NULL,      NULL,
+        NULL,      NULL,      NULL,      "g -> X",  "g -> Y", "g -> Z",  "g max X", "g max Y", "g max Z", "g min Z",
+        "Jc.Stat", "Jc.THR",  NULL,      NULL,      "Jc.RPM", "Jc.Temp", "Jc.Off",  "RxCap.A", "RxCap.C", "RxCap.V",
+        "BtCap.A", "BtCap.C", "BtCap.T", "Var.Alt", NULL,     NULL,      NULL,      NULL,      NULL,      NULL,
+        NULL,      NULL,      NULL,      NULL,      NULL,     NULL,      "ESC.RPM", "ESC.THR", "ESC.PWR",
     };
     static const char fades[] = "ABLR";
     if (idx <= 0 || idx >= TELEM_DSM_LAST)
@@ -406,9 +461,7 @@ static const char *dsm_name(char *str, int idx, int shortname)
     case TELEM_DSM_FLOG_FADESA:
     case TELEM_DSM_FLOG_FADESB:
     case TELEM_DSM_FLOG_FADESL:
-    case TELEM_DSM_FLOG_FADESR:
-        tfp_sprintf(str, "%s%c", _tr("Fades"), fades[idx - TELEM_DSM_FLOG_FADESA]);
-        return str;
+    case TELEM_DSM_FLOG_FADESR: tfp_sprintf(str, "%s%c", _tr("Fades"), fades[idx - TELEM_DSM_FLOG_FADESA]); return str;
     case TELEM_DSM_FLOG_FRAMELOSS: strcpy(str, _tr("Loss")); return str;
     case TELEM_DSM_FLOG_HOLDS: strcpy(str, _tr("Holds")); return str;
     case TELEM_DSM_FLOG_VOLT1:
@@ -452,8 +505,8 @@ static const char *dsm_name(char *str, int idx, int shortname)
 static const char *frsky_name(char *str, int idx, int shortname)
 {
     static const char *const plain[TELEM_FRSKY_LAST] = {
-        NULL, NULL, NULL, NULL, "LQI", "LRSSI", NULL, NULL, NULL, NULL, NULL, "MinCell", "AllCell",
-        NULL, NULL, NULL, NULL, NULL, NULL, "Fuel", "Amps", "Alt", "VSI", "DIS",
+        NULL,      NULL, NULL, NULL, "LQI", "LRSSI", NULL, NULL,   NULL,   NULL,  NULL,  "MinCell",
+        "AllCell", NULL, NULL, NULL, NULL,  NULL,    NULL, "Fuel", "Amps", "Alt", "VSI", "DIS",
     };
     if (idx <= 0)
         return empty;

@@ -13,7 +13,7 @@
 #define BOX_SOURCE_OFFSET 40
 #define FIRST_CHANNEL_SRC (INPUT_COUNT + 1)
 
-static const char *const elem_names[ELEM_LAST] = {"Small-box", "Big-box", "Toggle", "Bargraph", "V-trim",
+static const char *const elem_names[ELEM_LAST] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
                                                   "H-trim",    "Model",   "Battery", "TxPower"};
 
 static u32 elem_word(const struct elem *e) { return e->blob[0] | (u32)e->blob[1] << 8 | (u32)e->blob[2] << 16; }

@@ -29,18 +29,16 @@ static u32 model_crc;
 
 static const char *const mixer_modes[] = {"Advanced", "Standard"};
 static const char *const model_types[MODELTYPE_LAST] = {"heli", "plane", "multi"};
-static const char *const tx_powers[TXPOWER_LAST] = {"100uW", "300uW", "1mW",  "3mW",
-                                                    "10mW",  "30mW",  "100mW", "150mW"};
+static const char *const tx_powers[TXPOWER_LAST] = {"100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW"};
 static const char *const templates[] = {"none", "simple", "expo_dr", "complex", "cyclic1", "cyclic2", "cyclic3"};
 static const char *const mux_names[MUX_LAST] = {"replace", "multiply", "add", "max", "min", "delay"};
 static const char *const curve_names[CURVE_LAST] = {
-    "none",    "fixed",     "min/max", "zero/max", "greater-than-0", "less-than-0", "absval", "expo",
-    "deadband", "3point",   "5point",  "7point",   "9point",         "11point",     "13point",
+    "none",     "fixed",  "min/max", "zero/max", "greater-than-0", "less-than-0", "absval",  "expo",
+    "deadband", "3point", "5point",  "7point",   "9point",         "11point",     "13point",
 };
 static const char *const ppm_modes[] = {"none", "channel", "stick", "extend"};
 static const char *const swash_types[SWASH_TYPE_LAST] = {"None", "120", "120X", "140", "90"};
-static const char *const timer_types[TIMER_LAST] = {"stopwatch", "stop-prop", "countdown", "cntdn-prop",
-                                                    "permanent"};
+static const char *const timer_types[TIMER_LAST] = {"stopwatch", "stop-prop", "countdown", "cntdn-prop", "permanent"};
 static const char *const safety_names[] = {"none", "min", "zero", "max"};
 static const char *const datalog_rates[] = {"1 sec", "5 sec", "10 sec", "30 sec", "60 sec"};
 static const char *const stick_names[] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
@@ -600,7 +598,7 @@ static int telemalarm(const char *section, const char *name, const char *value)
         if (num(value))
             Model.telem_flags |= (u8)(1 << i);
         else
-            Model.telem_flags &= (u8)~(1 << i);
+            Model.telem_flags &= (u8) ~(1 << i);
         return 1;
     }
     if (!strcasecmp(name, "value")) {
@@ -1097,8 +1095,7 @@ void CONFIG_ResetModel(void)
 
 const char *CONFIG_GetIcon(int type)
 {
-    static const char *const icons[MODELTYPE_LAST] = {"modelico/heli.bmp", "modelico/plane.bmp",
-                                                      "modelico/multi.bmp"};
+    static const char *const icons[MODELTYPE_LAST] = {"modelico/heli.bmp", "modelico/plane.bmp", "modelico/multi.bmp"};
     return icons[type >= 0 && type < MODELTYPE_LAST ? type : 0];
 }
 

@@ -18,54 +18,54 @@ const u8 AETRG[5] = {INP_AILERON, INP_ELEVATOR, INP_THROTTLE, INP_RUDDER, INP_GE
 const char *const MODULE_NAME[TX_MODULE_LAST] = {"CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod"};
 
 const char *const ProtocolNames[PROTOCOL_COUNT] = {
-    "None", /* PROTOCOL_NONE */
-    "DEVO", /* PROTOCOL_DEVO */
-    "WK2801", /* PROTOCOL_WK2801 */
-    "WK2601", /* PROTOCOL_WK2601 */
-    "WK2401", /* PROTOCOL_WK2401 */
-    "DSM2", /* PROTOCOL_DSM2 */
-    "DSMX", /* PROTOCOL_DSMX */
-    "J6Pro", /* PROTOCOL_J6PRO */
-    "Flysky", /* PROTOCOL_FLYSKY */
+    "None",     /* PROTOCOL_NONE */
+    "DEVO",     /* PROTOCOL_DEVO */
+    "WK2801",   /* PROTOCOL_WK2801 */
+    "WK2601",   /* PROTOCOL_WK2601 */
+    "WK2401",   /* PROTOCOL_WK2401 */
+    "DSM2",     /* PROTOCOL_DSM2 */
+    "DSMX",     /* PROTOCOL_DSMX */
+    "J6Pro",    /* PROTOCOL_J6PRO */
+    "Flysky",   /* PROTOCOL_FLYSKY */
     "AFHDS-2A", /* PROTOCOL_AFHDS2A */
-    "Hubsan4", /* PROTOCOL_HUBSAN */
-    "Joysway", /* PROTOCOL_JOYSWAY */
-    "Frsky", /* PROTOCOL_FRSKY2WAY */
+    "Hubsan4",  /* PROTOCOL_HUBSAN */
+    "Joysway",  /* PROTOCOL_JOYSWAY */
+    "Frsky",    /* PROTOCOL_FRSKY2WAY */
     "Frsky-V8", /* PROTOCOL_FRSKY1WAY */
-    "FrskyX", /* PROTOCOL_FRSKYX */
+    "FrskyX",   /* PROTOCOL_FRSKYX */
     "Skyartec", /* PROTOCOL_SKYARTEC */
-    "S-FHSS", /* PROTOCOL_SFHSS */
-    "V202", /* PROTOCOL_V202 */
-    "SLT", /* PROTOCOL_SLT */
-    "HiSky", /* PROTOCOL_HiSky */
-    "YD717", /* PROTOCOL_YD717 */
-    "SymaX", /* PROTOCOL_SymaX */
-    "CFlie", /* PROTOCOL_CFlie */
-    "H377", /* PROTOCOL_H377 */
-    "HM830", /* PROTOCOL_HM830 */
-    "KN", /* PROTOCOL_KN */
-    "ESky150", /* PROTOCOL_ESKY150 */
-    "ESky", /* PROTOCOL_ESKY */
-    "BlueFly", /* PROTOCOL_BLUEFLY */
-    "CX10", /* PROTOCOL_CX10 */
-    "CG023", /* PROTOCOL_CG023 */
-    "HonTai", /* PROTOCOL_HONTAI */
-    "FY326", /* PROTOCOL_FY326 */
-    "Bayang", /* PROTOCOL_BAYANG */
-    "H8-3D", /* PROTOCOL_H8_3D */
-    "MJXq", /* PROTOCOL_MJXQ */
-    "MT99XX", /* PROTOCOL_MT99XX */
-    "ASSAN", /* PROTOCOL_ASSAN */
-    "FQ777", /* PROTOCOL_FQ777 */
-    "iNAV", /* PROTOCOL_INAV */
-    "Q303", /* PROTOCOL_Q303 */
-    "PPM", /* PROTOCOL_PPM */
-    "USBHID", /* PROTOCOL_USBHID */
-    "TESTRF", /* PROTOCOL_TESTRF */
+    "S-FHSS",   /* PROTOCOL_SFHSS */
+    "V202",     /* PROTOCOL_V202 */
+    "SLT",      /* PROTOCOL_SLT */
+    "HiSky",    /* PROTOCOL_HiSky */
+    "YD717",    /* PROTOCOL_YD717 */
+    "SymaX",    /* PROTOCOL_SymaX */
+    "CFlie",    /* PROTOCOL_CFlie */
+    "H377",     /* PROTOCOL_H377 */
+    "HM830",    /* PROTOCOL_HM830 */
+    "KN",       /* PROTOCOL_KN */
+    "ESky150",  /* PROTOCOL_ESKY150 */
+    "ESky",     /* PROTOCOL_ESKY */
+    "BlueFly",  /* PROTOCOL_BLUEFLY */
+    "CX10",     /* PROTOCOL_CX10 */
+    "CG023",    /* PROTOCOL_CG023 */
+    "HonTai",   /* PROTOCOL_HONTAI */
+    "FY326",    /* PROTOCOL_FY326 */
+    "Bayang",   /* PROTOCOL_BAYANG */
+    "H8-3D",    /* PROTOCOL_H8_3D */
+    "MJXq",     /* PROTOCOL_MJXQ */
+    "MT99XX",   /* PROTOCOL_MT99XX */
+    "ASSAN",    /* PROTOCOL_ASSAN */
+    "FQ777",    /* PROTOCOL_FQ777 */
+    "iNAV",     /* PROTOCOL_INAV */
+    "Q303",     /* PROTOCOL_Q303 */
+    "PPM",      /* PROTOCOL_PPM */
+    "USBHID",   /* PROTOCOL_USBHID */
+    "TESTRF",   /* PROTOCOL_TESTRF */
 };
 
 const u8 *const ProtocolChannelMap[PROTOCOL_COUNT] = {
-    NULL, /* PROTOCOL_NONE */
+    NULL,  /* PROTOCOL_NONE */
     EATRG, /* PROTOCOL_DEVO */
     EATRG, /* PROTOCOL_WK2801 */
     EATRG, /* PROTOCOL_WK2601 */
@@ -106,58 +106,58 @@ const u8 *const ProtocolChannelMap[PROTOCOL_COUNT] = {
     AETRG, /* PROTOCOL_FQ777 */
     AETRG, /* PROTOCOL_INAV */
     AETRG, /* PROTOCOL_Q303 */
-    NULL, /* PROTOCOL_PPM */
-    NULL, /* PROTOCOL_USBHID */
-    NULL, /* PROTOCOL_TESTRF */
+    NULL,  /* PROTOCOL_PPM */
+    NULL,  /* PROTOCOL_USBHID */
+    NULL,  /* PROTOCOL_TESTRF */
 };
 
 /* Protocols that are not built yet have no command function: selecting one
  * leaves the model without a running protocol. */
 static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
-    NULL, /* PROTOCOL_NONE */
+    NULL,      /* PROTOCOL_NONE */
     DEVO_Cmds, /* PROTOCOL_DEVO */
-    NULL, /* PROTOCOL_WK2801 */
-    NULL, /* PROTOCOL_WK2601 */
-    NULL, /* PROTOCOL_WK2401 */
-    NULL, /* PROTOCOL_DSM2 */
-    NULL, /* PROTOCOL_DSMX */
-    NULL, /* PROTOCOL_J6PRO */
-    NULL, /* PROTOCOL_FLYSKY */
-    NULL, /* PROTOCOL_AFHDS2A */
-    NULL, /* PROTOCOL_HUBSAN */
-    NULL, /* PROTOCOL_JOYSWAY */
-    NULL, /* PROTOCOL_FRSKY2WAY */
-    NULL, /* PROTOCOL_FRSKY1WAY */
-    NULL, /* PROTOCOL_FRSKYX */
-    NULL, /* PROTOCOL_SKYARTEC */
-    NULL, /* PROTOCOL_SFHSS */
-    NULL, /* PROTOCOL_V202 */
-    NULL, /* PROTOCOL_SLT */
-    NULL, /* PROTOCOL_HiSky */
-    NULL, /* PROTOCOL_YD717 */
-    NULL, /* PROTOCOL_SymaX */
-    NULL, /* PROTOCOL_CFlie */
-    NULL, /* PROTOCOL_H377 */
-    NULL, /* PROTOCOL_HM830 */
-    NULL, /* PROTOCOL_KN */
-    NULL, /* PROTOCOL_ESKY150 */
-    NULL, /* PROTOCOL_ESKY */
-    NULL, /* PROTOCOL_BLUEFLY */
-    NULL, /* PROTOCOL_CX10 */
-    NULL, /* PROTOCOL_CG023 */
-    NULL, /* PROTOCOL_HONTAI */
-    NULL, /* PROTOCOL_FY326 */
-    NULL, /* PROTOCOL_BAYANG */
-    NULL, /* PROTOCOL_H8_3D */
-    NULL, /* PROTOCOL_MJXQ */
-    NULL, /* PROTOCOL_MT99XX */
-    NULL, /* PROTOCOL_ASSAN */
-    NULL, /* PROTOCOL_FQ777 */
-    NULL, /* PROTOCOL_INAV */
-    NULL, /* PROTOCOL_Q303 */
-    NULL, /* PROTOCOL_PPM */
-    NULL, /* PROTOCOL_USBHID */
-    NULL, /* PROTOCOL_TESTRF */
+    NULL,      /* PROTOCOL_WK2801 */
+    NULL,      /* PROTOCOL_WK2601 */
+    NULL,      /* PROTOCOL_WK2401 */
+    NULL,      /* PROTOCOL_DSM2 */
+    NULL,      /* PROTOCOL_DSMX */
+    NULL,      /* PROTOCOL_J6PRO */
+    NULL,      /* PROTOCOL_FLYSKY */
+    NULL,      /* PROTOCOL_AFHDS2A */
+    NULL,      /* PROTOCOL_HUBSAN */
+    NULL,      /* PROTOCOL_JOYSWAY */
+    NULL,      /* PROTOCOL_FRSKY2WAY */
+    NULL,      /* PROTOCOL_FRSKY1WAY */
+    NULL,      /* PROTOCOL_FRSKYX */
+    NULL,      /* PROTOCOL_SKYARTEC */
+    NULL,      /* PROTOCOL_SFHSS */
+    NULL,      /* PROTOCOL_V202 */
+    NULL,      /* PROTOCOL_SLT */
+    NULL,      /* PROTOCOL_HiSky */
+    NULL,      /* PROTOCOL_YD717 */
+    NULL,      /* PROTOCOL_SymaX */
+    NULL,      /* PROTOCOL_CFlie */
+    NULL,      /* PROTOCOL_H377 */
+    NULL,      /* PROTOCOL_HM830 */
+    NULL,      /* PROTOCOL_KN */
+    NULL,      /* PROTOCOL_ESKY150 */
+    NULL,      /* PROTOCOL_ESKY */
+    NULL,      /* PROTOCOL_BLUEFLY */
+    NULL,      /* PROTOCOL_CX10 */
+    NULL,      /* PROTOCOL_CG023 */
+    NULL,      /* PROTOCOL_HONTAI */
+    NULL,      /* PROTOCOL_FY326 */
+    NULL,      /* PROTOCOL_BAYANG */
+    NULL,      /* PROTOCOL_H8_3D */
+    NULL,      /* PROTOCOL_MJXQ */
+    NULL,      /* PROTOCOL_MT99XX */
+    NULL,      /* PROTOCOL_ASSAN */
+    NULL,      /* PROTOCOL_FQ777 */
+    NULL,      /* PROTOCOL_INAV */
+    NULL,      /* PROTOCOL_Q303 */
+    NULL,      /* PROTOCOL_PPM */
+    NULL,      /* PROTOCOL_USBHID */
+    NULL,      /* PROTOCOL_TESTRF */
 };
 
 ProtoCmdFunc PROTO_Cmds;

@@ -11,7 +11,8 @@
 #include "testhost.h"
 #include "tx.h"
 
-class ModelFile : public CfgDir {
+class ModelFile : public CfgDir
+{
   protected:
     void SetUp() override
     {

@@ -4,7 +4,8 @@
 
 #include "model_fixture.h"
 
-namespace {
+namespace
+{
 
 TEST_F(ModelFile, MinimalFileGetsDefaultsLayoutAndProtocol)
 {
@@ -76,8 +77,12 @@ TEST_F(ModelFile, NameComparison)
         const char *a, *b;
         bool equal;
     } cases[] = {
-        {"RUD DR0", "RUD_DR0", true}, {"rud_dr0", "RUD DR0", true}, {"Abc", "aBC", true},
-        {"Abc", "Abd", false},        {"Ab", "Abc", false},         {"A_", "a ", true},
+        {"RUD DR0", "RUD_DR0", true},
+        {"rud_dr0", "RUD DR0", true},
+        {"Abc", "aBC", true},
+        {"Abc", "Abd", false},
+        {"Ab", "Abc", false},
+        {"A_", "a ", true},
         {"[", "{", true}, /* 0x7B counts as the lower case of 0x5B */
         {"", "", true},
     };
@@ -117,7 +122,7 @@ TEST_F(ModelFile, MixerSections)
 TEST_F(ModelFile, MixerFaults)
 {
     std::string text = "[channel1]\ntemplate=simple\n[mixer]\ndest=Ch2\nscalar=5\n";
-    text += "[mixer]\nsrc=AIL\ndest=AIL\n";                  /* impossible destination */
+    text += "[mixer]\nsrc=AIL\ndest=AIL\n"; /* impossible destination */
     text += "[mixer]\nsrc=ELE\ndest=Ch1\nmuxtype=sideways\ncurvetype=wobble\nbogus=1\n";
     for (int i = 0; i < 90; i++)
         text += "[mixer]\nsrc=THR\ndest=Ch1\n";

@@ -10,10 +10,11 @@
 #include "pages/128x64x1/pages.h"
 #include "timer.h"
 
-namespace {
+namespace
+{
 
-const char *const fake_options[] = {"Telemetry", "On", "Off", NULL, "Freq-Fine", "-127", "127", NULL,
-                                    "Format", "124 SSV", NULL, NULL};
+const char *const fake_options[] = {"Telemetry", "On", "Off",    NULL,      "Freq-Fine", "-127",
+                                    "127",       NULL, "Format", "124 SSV", NULL,        NULL};
 
 uintptr_t fake_cmds(enum ProtoCmds cmd)
 {
@@ -24,7 +25,8 @@ uintptr_t fake_cmds(enum ProtoCmds cmd)
     }
 }
 
-class ModelSave : public ModelFile {
+class ModelSave : public ModelFile
+{
   protected:
     ProtoCmdFunc saved_;
     void SetUp() override
@@ -109,9 +111,9 @@ TEST_F(ModelSave, LayoutLines)
     const struct elem *e = Model.pagecfg2.elem;
     struct Row {
         int type, x, y, src;
-    } rows[] = {{ELEM_BIGBOX, 2, 20, 1},   {ELEM_TOGGLE, 0, 40, INP_GEAR0}, {ELEM_BAR, 60, 10, 3},
-                {ELEM_BAR, 60, 20, 0},     {ELEM_VTRIM, 120, 8, 2},        {ELEM_SMALLBOX, 5, 5, 6},
-                {ELEM_SMALLBOX, 5, 15, 76}, {ELEM_BATTERY, 100, 1, 0},     {ELEM_MODELICO, 1, 1, 0}};
+    } rows[] = {{ELEM_BIGBOX, 2, 20, 1},    {ELEM_TOGGLE, 0, 40, INP_GEAR0}, {ELEM_BAR, 60, 10, 3},
+                {ELEM_BAR, 60, 20, 0},      {ELEM_VTRIM, 120, 8, 2},         {ELEM_SMALLBOX, 5, 5, 6},
+                {ELEM_SMALLBOX, 5, 15, 76}, {ELEM_BATTERY, 100, 1, 0},       {ELEM_MODELICO, 1, 1, 0}};
     for (int i = 0; i < NUM_ELEMS(rows); i++) {
         EXPECT_EQ(rows[i].type, (int)ELEM_TYPE(&e[i])) << i;
         EXPECT_EQ(rows[i].x, (int)ELEM_X(&e[i])) << i;
@@ -366,8 +368,9 @@ void random_model(struct Model *m)
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX: {
             int kind = (int)rnd(3);
-            d[5] = (s16)(kind == 0 ? rnd_range(1, 4) : kind == 1 ? rnd_range(5, 5 + TELEM_DEVO_LAST - 2)
-                                                                  : rnd_range(63, 92));
+            d[5] = (s16)(kind == 0   ? rnd_range(1, 4)
+                         : kind == 1 ? rnd_range(5, 5 + TELEM_DEVO_LAST - 2)
+                                     : rnd_range(63, 92));
             break;
         }
         case ELEM_TOGGLE:

@@ -9,13 +9,15 @@
 #include "testhost.h"
 #include "tx.h"
 
-namespace {
+namespace
+{
 
 const u8 *const orders[] = {EATRG, TAERG, AETRG};
 const int order_protocol[] = {PROTOCOL_DEVO, PROTOCOL_DSM2, PROTOCOL_FLYSKY};
 const char *const order_name[] = {"EATRG", "TAERG", "AETRG"};
 
-class Remap : public ::testing::Test {
+class Remap : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -98,9 +100,9 @@ TEST_F(Remap, TemplatesFollowTheirChannel)
 TEST_F(Remap, SourceReferencesMove)
 {
     BuildFor(EATRG);
-    Model.trims[0].src = 23;                   /* Ch1 */
-    Model.trims[0].sw = 24 | SOURCE_INVERTED;  /* !Ch2 */
-    Model.trims[1].src = 28;                   /* Ch6: stays */
+    Model.trims[0].src = 23;                  /* Ch1 */
+    Model.trims[0].sw = 24 | SOURCE_INVERTED; /* !Ch2 */
+    Model.trims[1].src = 28;                  /* Ch6: stays */
     Model.timer[0].src = 25;
     Model.timer[0].resetsrc = 23;
     Model.mixers[0].sw = 23; /* mixer sources and switches naming channels stay */
@@ -137,7 +139,7 @@ TEST_F(Remap, NothingChangesWithoutTwoDifferentOrders)
     struct Case {
         const u8 *from;
         int protocol;
-    } cases[] = {{EATRG, PROTOCOL_WK2401}, {NULL, PROTOCOL_DSM2}, {TAERG, PROTOCOL_PPM},
+    } cases[] = {{EATRG, PROTOCOL_WK2401}, {NULL, PROTOCOL_DSM2},    {TAERG, PROTOCOL_PPM},
                  {AETRG, PROTOCOL_USBHID}, {TAERG, PROTOCOL_TESTRF}, {EATRG, 250}};
     for (const Case &c : cases) {
         BuildFor(EATRG);

@@ -5,16 +5,17 @@
 
 #include "clock.h"
 #include "gui/gui.h"
-#include "pages/128x64x1/pages.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "model.h"
+#include "pages/128x64x1/pages.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
 #include "testhost.h"
 #include "tx.h"
 
-namespace {
+namespace
+{
 
 /* A scriptable protocol: records the commands and answers from a table. */
 std::vector<int> cmds_seen;
@@ -28,7 +29,8 @@ uintptr_t fake_cmds(enum ProtoCmds cmd)
     return answers[cmd];
 }
 
-class ProtocolManager : public ::testing::Test {
+class ProtocolManager : public ::testing::Test
+{
   protected:
     ProtoCmdFunc saved_[PROTOCOL_COUNT];
     void SetUp() override
@@ -164,9 +166,9 @@ TEST_F(ProtocolManager, SafetyBoundaries)
         s32 raw; /* full throw 10000 */
         bool unsafe;
     } cases[] = {
-        {SAFE_MIN, -9900, false}, {SAFE_MIN, -9899, true},  {SAFE_MIN, -9800, true}, {SAFE_MIN, -10000, false},
-        {SAFE_ZERO, -199, false}, {SAFE_ZERO, -200, true},  {SAFE_ZERO, 199, false}, {SAFE_ZERO, 200, true},
-        {SAFE_ZERO, 0, false},    {SAFE_MAX, 9900, false},  {SAFE_MAX, 9899, true},  {SAFE_MAX, 10000, false},
+        {SAFE_MIN, -9900, false}, {SAFE_MIN, -9899, true}, {SAFE_MIN, -9800, true}, {SAFE_MIN, -10000, false},
+        {SAFE_ZERO, -199, false}, {SAFE_ZERO, -200, true}, {SAFE_ZERO, 199, false}, {SAFE_ZERO, 200, true},
+        {SAFE_ZERO, 0, false},    {SAFE_MAX, 9900, false}, {SAFE_MAX, 9899, true},  {SAFE_MAX, 10000, false},
         {SAFE_NONE, 0, false},
     };
     volatile s32 *raw = MIXER_GetInputs();
@@ -322,8 +324,8 @@ TEST_F(ProtocolManager, OptionParsing)
             EXPECT_EQ(c.long_step, PROTOCOL_OptionStep(v.data(), 1)) << v[0];
         }
     }
-    const char *const table[] = {"Telemetry", "On", "Off", NULL, "Freq-Fine", "-127", "127", NULL,
-                                 "Format", "124 SSV", NULL, NULL};
+    const char *const table[] = {"Telemetry", "On", "Off",    NULL,      "Freq-Fine", "-127",
+                                 "127",       NULL, "Format", "124 SSV", NULL,        NULL};
     ASSERT_TRUE(PROTOCOL_OptionValues(table, 0));
     EXPECT_STREQ("On", PROTOCOL_OptionValues(table, 0)[0]);
     EXPECT_STREQ("-127", PROTOCOL_OptionValues(table, 1)[0]);

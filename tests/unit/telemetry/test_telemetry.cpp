@@ -10,9 +10,11 @@
 #include "testhost.h"
 #include "tx.h"
 
-namespace {
+namespace
+{
 
-class Telem : public ::testing::Test {
+class Telem : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -253,7 +255,8 @@ TEST_F(Telem, FreshForFiveToTenSeconds)
     EXPECT_EQ(0u, TELEMETRY_IsUpdated(TELEM_ANY_UPDATED));
 }
 
-class TelemAlarm : public Telem {
+class TelemAlarm : public Telem
+{
   protected:
     /* One value written every tick, alarms watched every 100 ms. */
     void Run(u32 ms, s32 value)
