@@ -772,7 +772,6 @@ static int limit_is_default(const struct Limit *l)
 
 static void write_mixer(FILE *fh, const struct Mixer *m)
 {
-    char str[40];
     tfp_fprintf(fh, "[%s]\n", "mixer");
     write_src(fh, "src", m->src);
     write_src(fh, "dest", (u8)(m->dest + FIRST_CH_SRC));
@@ -794,17 +793,14 @@ static void write_mixer(FILE *fh, const struct Mixer *m)
         if (n > CURVE_POINT_COUNT)
             n = CURVE_POINT_COUNT;
         if (n) {
-            char *p = str;
-            for (unsigned i = 0; i < n; i++) {
-                tfp_sprintf(p, i ? ",%d" : "%d", m->curve.points[i]);
-                p += strlen(p);
-            }
-            tfp_fprintf(fh, "%s=%s\n", "points", str);
+            tfp_fprintf(fh, "%s=", "points");
+            for (unsigned i = 0; i < n; i++)
+                tfp_fprintf(fh, i ? ",%d" : "%d", m->curve.points[i]);
+            tfp_fprintf(fh, "\n");
         }
         if (m->curve.type & CURVE_SMOOTH)
             tfp_fprintf(fh, "%s=%d\n", "smooth", 1);
     }
-    (void)str;
 }
 
 /* Mixers of mixed channel ch in list order; the number written. */
