@@ -695,3 +695,37 @@ TEST_F(Devo, EmulatedReceiverReportsChangingValues)
     EXPECT_GT(gps_seen, 0);
     TEST_SetEmulatedTelemetry(0);
 }
+
+/* Through the protocol manager, as the running emulator starts a DEVO model. */
+TEST_F(Devo, ManagerRunsDevoFromTheTick)
+{
+    Telemetry.value[TELEM_DEVO_VOLT1] = 99; /* loading a protocol clears the store */
+    Model.fixed_id = 0;
+    PROTOCOL_Init(0);
+    EXPECT_TRUE(proto_state & PROTO_READY);
+    EXPECT_EQ(0, Telemetry.value[TELEM_DEVO_VOLT1]);
+    EXPECT_EQ(TELEM_DEVO, PROTOCOL_GetTelemetryType());
+    EXPECT_EQ(PROTO_TELEM_OFF, PROTOCOL_GetTelemetryState());
+    EXPECT_EQ(1, PROTOCOL_AutoBindEnabled());
+    EXPECT_EQ(AUTO_ID, PROTOCOL_CurrentID());
+    EXPECT_NE(0u, PROTOCOL_Binding());
+    size_t from = test_bus.size();
+    TEST_RunTicks(2400 * 4);
+    EXPECT_EQ(4u, cyrf_packets(cyrf_xacts(from)).size());
+    EXPECT_EQ(0u, PROTOCOL_Binding()) << "bound after four packets";
+
+    /* switching telemetry on restarts the protocol with the listening callback */
+    Model.proto_opts[0] = 0;
+    PROTOCOL_SetOptions();
+    EXPECT_EQ(PROTO_TELEM_ON, PROTOCOL_GetTelemetryState());
+    u32 start = CLOCK_getms();
+    from = test_bus.size();
+    TEST_RunTicks(2400); /* the first packet is due 2400 on */
+    EXPECT_EQ(1u, cyrf_packets(cyrf_xacts(from)).size());
+    EXPECT_EQ(start + 2400 + 900, msec_cbtime[2]) << "the telemetry callback checks the transmission 900 us on";
+
+    PROTOCOL_DeInit();
+    from = test_bus.size();
+    TEST_RunTicks(10000);
+    EXPECT_TRUE(cyrf_packets(cyrf_xacts(from)).empty()) << "nothing is sent once stopped";
+}
