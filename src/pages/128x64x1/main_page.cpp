@@ -2,6 +2,7 @@
  * boxes, toggle icons, bars, trims, icon, battery, radio power), kept
  * current on every user-interface tick. */
 #include "config/modelfile.h"
+#include "inputs.h"
 #include "mixer.h"
 #include "trims.h"
 #include "pages/128x64x1/pagemem.h"
@@ -202,7 +203,7 @@ static int is_switch_source(u8 src) { return src >= INP_RUD_DR0 && src <= INP_FM
 static u8 toggle_icon(const struct elem *e)
 {
     u8 src = e->src & SOURCE_MASK;
-    if (src == 0)
+    if (src == 0 || src > NUM_SOURCES) /* beyond every source: a layout fault, shown as none */
         return 0;
     volatile s32 *raw = MIXER_GetInputs();
     if (is_switch_source(src)) {

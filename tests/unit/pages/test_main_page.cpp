@@ -216,6 +216,7 @@ TEST_F(MainPage, TogglesFollowSwitchPositions)
     set_elem(0, 10, 20, ELEM_TOGGLE, INP_FMOD0, 1, 0, 3); /* no icon for position 1 */
     set_elem(1, 20, 20, ELEM_TOGGLE, 0, 1, 2, 3);         /* no source */
     set_elem(2, 30, 20, ELEM_TOGGLE, INP_AUX4, 1, 2);     /* a knob: off below the middle */
+    set_elem(3, 40, 20, ELEM_TOGGLE, 127, 1, 2, 3);       /* beyond every source */
     Start();
     struct {
         int fmod;
@@ -238,6 +239,7 @@ TEST_F(MainPage, TogglesFollowSwitchPositions)
             EXPECT_EQ(c.xoff0, ELEM(0).img.x_off) << c.fmod;
         }
         EXPECT_TRUE(Hidden(1));
+        EXPECT_TRUE(Hidden(3));
         EXPECT_EQ(c.xoff2, ELEM(2).img.x_off) << c.fmod;
         Refresh();
     }
@@ -339,6 +341,32 @@ TEST_F(MainPage, LeftResetsTimersEnterOpensMenu)
     EXPECT_EQ(PAGEID_MENU, PAGE_GetID());
 }
 
+TEST_F(MainPage, RightStartsAndStopsTimersOncePerPress)
+{
+    Model.timer[0].type = TIMER_STOPWATCH;
+    Model.timer[2].type = TIMER_COUNTDOWN;
+    Model.timer[2].timer = 60;
+    TIMER_Init();
+    Start();
+    auto run = [](int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            TEST_AdvanceMs(100);
+            TIMER_Update();
+        }
+    };
+    run(1000);
+    EXPECT_EQ(0, TIMER_GetValue(0)); /* not started */
+    Hold(BUT_RIGHT);                 /* held past a long press: still one start */
+    s32 t0 = TIMER_GetValue(0);
+    run(2000);
+    EXPECT_GE(TIMER_GetValue(0) - t0, 2000);
+    EXPECT_LE(TIMER_GetValue(2), 60000 - 2000);
+    Press(BUT_RIGHT); /* stop */
+    s32 stopped = TIMER_GetValue(0);
+    run(2000);
+    EXPECT_EQ(stopped, TIMER_GetValue(0));
+}
+
 TEST_F(MainPage, ModalFlagStopsUpdates)
 {
     Model.mixers[0].src = INP_AILERON;
@@ -361,10 +389,10 @@ TEST_F(MainPage, ModalFlagStopsUpdates)
 TEST_F(MainPage, EndToEndModelFrame)
 {
     mkdir("models", 0755);
-    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/pages_model1.ini models/model1.ini";
-    ASSERT_EQ(0, system(cmd.c_str()));
-    ASSERT_TRUE(CONFIG_ReadModel(1));
-    unlink("models/model1.ini");
+    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/pages_model1.ini models/model9.ini";
+    ASSERT_EQ(0, system(cmd.c_str())); /* a free number: the bundled models stay as they are */
+    ASSERT_TRUE(CONFIG_ReadModel(9));
+    unlink("models/model9.ini");
     EXPECT_STREQ("Trainer", Model.name);
     EXPECT_EQ(PAGEID_TIMER, Model.pagecfg2.quickpage[0]);
     EXPECT_EQ(PAGEID_CHANMON, Model.pagecfg2.quickpage[2]);
@@ -372,4 +400,18 @@ TEST_F(MainPage, EndToEndModelFrame)
     Start();
     Tick();
     ExpectFrame("main_e2e");
+}
+
+/* The main page of every bundled example model, with its sticks at rest. */
+TEST_F(MainPage, BundledModelFrames)
+{
+    for (int n = 1; n <= 3; n++) {
+        TEST_SetVoltage(9000); /* what the desktop reports */
+        ASSERT_TRUE(CONFIG_ReadModel(n)) << n;
+        MIXER_CalcChannels();
+        Start();
+        Tick();
+        ExpectFrame("main_model" + std::to_string(n));
+        GUI_RemoveAllObjects();
+    }
 }
