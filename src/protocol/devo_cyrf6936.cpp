@@ -13,10 +13,10 @@
 #define PKTS_PER_CHANNEL 4
 #define BIND_PACKETS 4
 #define BIND_TIME_MS 12000
-#define PACKET_PERIOD 2400  /* us between two packets */
-#define TX_WAIT_PLAIN 21    /* status polls for transmit complete */
+#define PACKET_PERIOD 2400 /* us between two packets */
+#define TX_WAIT_PLAIN 21   /* status polls for transmit complete */
 #define TX_WAIT_TELEM 20
-#define DEVO_CH_SCALE 1600  /* full throw of a channel in a packet */
+#define DEVO_CH_SCALE 1600 /* full throw of a channel in a packet */
 #define DEVO_MAX_CHANNELS 12
 
 enum PktState {
@@ -68,12 +68,12 @@ static const u8 sopcodes[10][8] = {
 };
 
 static const struct CYRF_RegValue devo_setup[] = {
-    {CYRF_1D_MODE_OVERRIDE, 0x38},  {CYRF_03_TX_CFG, 0x0F},         {CYRF_06_RX_CFG, 0x4A},
-    {CYRF_0B_PWR_CTRL, 0x00},       {CYRF_10_FRAMING_CFG, 0xA4},    {CYRF_11_DATA32_THOLD, 0x05},
-    {CYRF_12_DATA64_THOLD, 0x0E},   {CYRF_1B_TX_OFFSET_LSB, 0x55},  {CYRF_1C_TX_OFFSET_MSB, 0x05},
-    {CYRF_32_AUTO_CAL_TIME, 0x3C},  {CYRF_35_AUTOCAL_OFFSET, 0x14}, {CYRF_39_ANALOG_CTRL, 0x01},
-    {CYRF_1E_RX_OVERRIDE, 0x10},    {CYRF_1F_TX_OVERRIDE, 0x00},    {CYRF_01_TX_LENGTH, 0x10},
-    {CYRF_27_CLK_OVERRIDE, 0x02},   {CYRF_28_CLK_EN, 0x02},
+    {CYRF_1D_MODE_OVERRIDE, 0x38}, {CYRF_03_TX_CFG, 0x0F},         {CYRF_06_RX_CFG, 0x4A},
+    {CYRF_0B_PWR_CTRL, 0x00},      {CYRF_10_FRAMING_CFG, 0xA4},    {CYRF_11_DATA32_THOLD, 0x05},
+    {CYRF_12_DATA64_THOLD, 0x0E},  {CYRF_1B_TX_OFFSET_LSB, 0x55},  {CYRF_1C_TX_OFFSET_MSB, 0x05},
+    {CYRF_32_AUTO_CAL_TIME, 0x3C}, {CYRF_35_AUTOCAL_OFFSET, 0x14}, {CYRF_39_ANALOG_CTRL, 0x01},
+    {CYRF_1E_RX_OVERRIDE, 0x10},   {CYRF_1F_TX_OVERRIDE, 0x00},    {CYRF_01_TX_LENGTH, 0x10},
+    {CYRF_27_CLK_OVERRIDE, 0x02},  {CYRF_28_CLK_EN, 0x02},
 };
 
 static u8 packet[16];

@@ -23,8 +23,8 @@ static u8 respond(u8 out, int module, int index)
         return 0;
     }
     switch (reg) {
-    case 0x07: return rx_status;                         /* receive status */
-    case 0x09: return rx_count;                          /* byte count */
+    case 0x07: return rx_status;                          /* receive status */
+    case 0x09: return rx_count;                           /* byte count */
     case 0x21: return index <= 16 ? reply[index - 1] : 0; /* receive buffer */
     default: return 0;
     }

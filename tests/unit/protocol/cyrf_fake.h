@@ -128,8 +128,7 @@ struct FakeCyrf {
     }
     void attach()
     {
-        TEST_SetBusResponder([this](u8 out, int module, int index) -> u8 {
-            return module == CYRF6936 ? xfer(out, index) : 0;
-        });
+        TEST_SetBusResponder(
+            [this](u8 out, int module, int index) -> u8 { return module == CYRF6936 ? xfer(out, index) : 0; });
     }
 };

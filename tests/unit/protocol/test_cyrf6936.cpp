@@ -2,7 +2,8 @@
 #include "protocol/spi/cyrf6936.h"
 #include "tx.h"
 
-class Cyrf : public ::testing::Test {
+class Cyrf : public ::testing::Test
+{
   protected:
     FakeCyrf chip;
     void SetUp() override
@@ -64,9 +65,14 @@ TEST_F(Cyrf, PacketWriteIsLengthClearBurstGo)
     CYRF_WriteDataPacket(pkt);
     CYRF_WriteDataPacketLen(pkt, 3);
     std::vector<CyrfXact> want = {
-        W(CYRF_01_TX_LENGTH, {16}), W(CYRF_02_TX_CTRL, {0x40}), W(CYRF_20_TX_BUFFER, std::vector<u8>(pkt, pkt + 16)),
-        W(CYRF_02_TX_CTRL, {0x80}), W(CYRF_01_TX_LENGTH, {3}),  W(CYRF_02_TX_CTRL, {0x40}),
-        W(CYRF_20_TX_BUFFER, {0xF0, 0xF1, 0xF2}),                W(CYRF_02_TX_CTRL, {0x80}),
+        W(CYRF_01_TX_LENGTH, {16}),
+        W(CYRF_02_TX_CTRL, {0x40}),
+        W(CYRF_20_TX_BUFFER, std::vector<u8>(pkt, pkt + 16)),
+        W(CYRF_02_TX_CTRL, {0x80}),
+        W(CYRF_01_TX_LENGTH, {3}),
+        W(CYRF_02_TX_CTRL, {0x40}),
+        W(CYRF_20_TX_BUFFER, {0xF0, 0xF1, 0xF2}),
+        W(CYRF_02_TX_CTRL, {0x80}),
     };
     EXPECT_EQ(want, cyrf_xacts());
 }
@@ -88,7 +94,7 @@ TEST_F(Cyrf, SetPowerKeepsUpperBitsAndUsesThreeBits)
     struct {
         u8 before, power, after;
     } cases[] = {
-        {0x0F, 9, 0x09},    /* 9 is PA level 1 */
+        {0x0F, 9, 0x09}, /* 9 is PA level 1 */
         {0xF8, 7, 0xFF},
         {0xFF, 0, 0xF8},
         {0x2D, 0x13, 0x2B}, /* bits 3-7 of the register stay */
@@ -263,9 +269,8 @@ TEST_F(Cyrf, BestChannelsScanSequence)
     scan(chip, 1, 4, 4, 80);
     auto xs = cyrf_xacts();
     /* CRC seed 0, receive mode, then per channel: tune, check receive, restart, dummy read, read */
-    std::vector<CyrfXact> head = {W(0x15, {0}), W(0x16, {0}), W(0x0F, {0x2C}), W(0x0E, {0x20}),
-                                  W(0x00, {0}), R(0x05, {0}),  W(0x05, {0x80}), R(0x13, {0}),
-                                  R(0x13, {0}), W(0x00, {1})};
+    std::vector<CyrfXact> head = {W(0x15, {0}), W(0x16, {0}),    W(0x0F, {0x2C}), W(0x0E, {0x20}), W(0x00, {0}),
+                                  R(0x05, {0}), W(0x05, {0x80}), R(0x13, {0}),    R(0x13, {0}),    W(0x00, {1})};
     ASSERT_GE(xs.size(), head.size());
     EXPECT_EQ(head, std::vector<CyrfXact>(xs.begin(), xs.begin() + (long)head.size()));
     EXPECT_EQ(80u, cyrf_writes_to(xs, CYRF_00_CHANNEL).size());

@@ -6,8 +6,8 @@
 #include "telemetry.h"
 #include "testradio.h"
 #include "tx.h"
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 /* Manufacturer id of the fake chip and what follows from it (worked out by hand):
@@ -28,7 +28,8 @@ static Bytes unscramble(Bytes p)
     return p;
 }
 
-class Devo : public ::testing::Test {
+class Devo : public ::testing::Test
+{
   protected:
     FakeCyrf chip;
     void SetUp() override
@@ -103,8 +104,8 @@ static std::vector<CyrfXact> cat(std::initializer_list<std::vector<CyrfXact>> pa
 
 /* Bound codes for MFG with the model's power TXPOWER_30mW (5): TX_CFG 0x0F -> 0x0D. */
 static const std::vector<CyrfXact> BOUND_CODES = {
-    W(0x0F, {0x28}), W(0x0E, {0x80}), W(0x15, {0x6C}), W(0x16, {0x6C}),
-    W(0x22, Bytes(SOP1, SOP1 + 8)), R(0x03, {0x0F}), W(0x03, {0x0D}),
+    W(0x0F, {0x28}), W(0x0E, {0x80}), W(0x15, {0x6C}), W(0x16, {0x6C}), W(0x22, Bytes(SOP1, SOP1 + 8)),
+    R(0x03, {0x0F}), W(0x03, {0x0D}),
 };
 
 TEST_F(Devo, InitWritesTheSetUpThenScansAndTunes)
@@ -114,9 +115,10 @@ TEST_F(Devo, InitWritesTheSetUpThenScansAndTunes)
         memset(chip.regs, 0, sizeof(chip.regs));
         init(fixed);
         auto xs = cyrf_xacts();
-        auto head = cat({SETUP,
-                         {W(0x25, {0xFF}), R(0x25, Bytes(MFG, MFG + 6)), W(0x25, {0x00})},
-                         {W(0x0F, {0x28}), W(0x0E, {0x80}), W(0x15, {0}), W(0x16, {0}), W(0x22, Bytes(SOP0, SOP0 + 8))}});
+        auto head =
+            cat({SETUP,
+                 {W(0x25, {0xFF}), R(0x25, Bytes(MFG, MFG + 6)), W(0x25, {0x00})},
+                 {W(0x0F, {0x28}), W(0x0E, {0x80}), W(0x15, {0}), W(0x16, {0}), W(0x22, Bytes(SOP0, SOP0 + 8))}});
         ASSERT_GT(xs.size(), head.size());
         EXPECT_EQ(head, std::vector<CyrfXact>(xs.begin(), xs.begin() + (long)head.size()));
         /* then the 80-channel scan (its own test is with the driver), back to
@@ -229,7 +231,8 @@ TEST_F(Devo, DataPacketsForTwelveChannelsAndAlternatingBeacons)
     for (auto &x : p)
         x = unscramble(x);
     /* channel 9 = 9000 -> 1440 = 0x05A0; 10 = -10000 -> 1600; 11 = 11000 -> 1760 = 0x06E0; 12 = -12000 -> 1920 */
-    EXPECT_EQ(Bytes({0xCD, 0xA0, 0x05, 0x40, 0x06, 0xE0, 0x06, 0x80, 0x07, 0x5B}), Bytes(p[2].begin(), p[2].begin() + 10));
+    EXPECT_EQ(Bytes({0xCD, 0xA0, 0x05, 0x40, 0x06, 0xE0, 0x06, 0x80, 0x07, 0x5B}),
+              Bytes(p[2].begin(), p[2].begin() + 10));
     const u8 groups[9] = {0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD};
     for (int i = 0; i < 9; i++) {
         EXPECT_EQ(groups[i], p[i][0]) << i;
@@ -271,10 +274,8 @@ TEST_F(Devo, ChannelCountsOutsideTheRangeStayInBounds)
         u8 model_channels;
         std::vector<u8> types;
     } cases[] = {
-        {0, {0x4B, 0x4B, 0x4B}},
-        {1, {0x4B, 0x4B, 0x4B}},
-        {5, {0x8B, 0x8C, 0x8B}},
-        {16, {0xCB, 0xCC, 0xCD}}, /* never beyond the 12 output channels */
+        {0, {0x4B, 0x4B, 0x4B}},   {1, {0x4B, 0x4B, 0x4B}},
+        {5, {0x8B, 0x8C, 0x8B}},   {16, {0xCB, 0xCC, 0xCD}}, /* never beyond the 12 output channels */
         {255, {0xCB, 0xCC, 0xCD}},
     };
     for (auto &c : cases) {
@@ -288,7 +289,7 @@ TEST_F(Devo, ChannelCountsOutsideTheRangeStayInBounds)
 
 TEST_F(Devo, MagnitudesBeyondSixteenBitsWrap)
 {
-    Channels[0] = 300000; /* 48000 = 0xBB80 */
+    Channels[0] = 300000;  /* 48000 = 0xBB80 */
     Channels[1] = -500000; /* 80000 = 0x13880: low 16 bits */
     Channels[2] = INT32_MAX;
     Channels[3] = INT32_MIN; /* no overflow on the way */
@@ -569,8 +570,7 @@ TEST_F(Devo, TelemetryRepliesFillTheStore)
              EXPECT_EQ(-(45 * 3600000 + 7 * 60000 + 1234 * 6), Telemetry.gps.latitude);
              EXPECT_TRUE(marked(TELEM_GPS_LAT));
          }},
-        {"latitude north", report(0x33, "0030.0000N"),
-         [] { EXPECT_EQ(30 * 60000, Telemetry.gps.latitude); }},
+        {"latitude north", report(0x33, "0030.0000N"), [] { EXPECT_EQ(30 * 60000, Telemetry.gps.latitude); }},
         {"altitude", report(0x34, "12.5"),
          [] {
              EXPECT_EQ(12500, Telemetry.gps.altitude);
@@ -578,8 +578,7 @@ TEST_F(Devo, TelemetryRepliesFillTheStore)
          }},
         {"altitude three decimals of seven bytes", report(0x34, "1234.5678"),
          [] { EXPECT_EQ(1234560, Telemetry.gps.altitude); }},
-        {"altitude after the third decimal", report(0x34, "1.23456"),
-         [] { EXPECT_EQ(1234, Telemetry.gps.altitude); }},
+        {"altitude after the third decimal", report(0x34, "1.23456"), [] { EXPECT_EQ(1234, Telemetry.gps.altitude); }},
         {"altitude without a point", report(0x34, "123"), [] { EXPECT_EQ(123000, Telemetry.gps.altitude); }},
         {"altitude empty", report(0x34, ""),
          [] {
@@ -601,9 +600,9 @@ TEST_F(Devo, TelemetryRepliesFillTheStore)
              EXPECT_EQ(0, Telemetry.value[TELEM_DEVO_VOLT1]);
              EXPECT_FALSE(marked(TELEM_DEVO_VOLT1));
          }},
-        {"type outside 0x30-0x3F", report_bytes(0x40, {50}),
-         [] { EXPECT_EQ(0, Telemetry.value[TELEM_DEVO_VOLT1]); }},
-        {"unknown type in range", report_bytes(0x37, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}), [] {
+        {"type outside 0x30-0x3F", report_bytes(0x40, {50}), [] { EXPECT_EQ(0, Telemetry.value[TELEM_DEVO_VOLT1]); }},
+        {"unknown type in range", report_bytes(0x37, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}),
+         [] {
              for (int id = 1; id <= 9; id++)
                  EXPECT_EQ(0, Telemetry.value[id]) << id;
              EXPECT_EQ(0u, Telemetry.updated[0] | Telemetry.updated[1] | Telemetry.updated[2]);
@@ -635,10 +634,8 @@ TEST_F(Devo, ReceiveWindowReadsOnlyCompleteErrorFreePackets)
         bool parsed;
         int buffer_bytes;
     } cases[] = {
-        {{0x02, 0x00}, 16, true, 16},
-        {{0x02, 0x02}, 7, true, 7},
-        {{0x03}, 16, false, 0},       /* receive error */
-        {{0x00}, 16, false, 0},       /* nothing */
+        {{0x02, 0x00}, 16, true, 16}, {{0x02, 0x02}, 7, true, 7}, {{0x03}, 16, false, 0}, /* receive error */
+        {{0x00}, 16, false, 0},                                                           /* nothing */
         {{0x02, 0x04}, 16, false, 0}, /* second reading adds a flag: not clean */
         {{0x06}, 16, false, 0},       /* low two bits fine, third set */
         {{0x02, 0x00}, 40, true, 16}, /* the chip holds at most 16 */
