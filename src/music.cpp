@@ -115,15 +115,26 @@ u16 next_note_cb(void)
     return e->duration * 10;
 }
 
-/* A decimal number of at most 9 digits; -1 when the text is not one. */
-static long parse_number(const char *value)
+/* A decimal number of any length; -1 when the text is not one. Digits are
+ * folded as they are read so no length overflows: a volume only matters up
+ * to 100 (larger counts as 100) and a duration only modulo 2560 ms. */
+#define FOLD_CAP 0  /* values above `limit` count as `limit` */
+#define FOLD_WRAP 1 /* values are taken modulo `limit` */
+static long parse_number(const char *value, long limit, int fold)
 {
-    if (!*value || strlen(value) > 9)
+    if (!*value)
         return -1;
-    for (const char *p = value; *p; p++)
+    long n = 0;
+    for (const char *p = value; *p; p++) {
         if (*p < '0' || *p > '9')
             return -1;
-    return strtol(value, NULL, 10);
+        n = n * 10 + (*p - '0');
+        if (fold == FOLD_WRAP)
+            n %= limit;
+        else if (n > limit)
+            n = limit;
+    }
+    return n;
 }
 
 struct TuneParse {
@@ -138,24 +149,24 @@ static int tune_line(void *user, const char *section, const char *name, const ch
         return 1;
     struct NoteList *list = tp->list;
     if (strcasecmp(name, "volume") == 0) {
-        long n = parse_number(value);
+        long n = parse_number(value, 100, FOLD_CAP);
         if (n < 0) {
             tfp_printf("%s: [%s] bad volume '%s'\n", SOUND_FILE, section, value);
             return 1;
         }
-        list->Volume = (u8)(base_volume() * (n > 100 ? 100 : n) / 100);
+        list->Volume = (u8)(base_volume() * n / 100);
         return 1;
     }
     int idx = MUSIC_FindNote(name);
     if (idx < 0 || list->num_notes >= MAX_MUSIC_NOTES)
         return 1; /* other keys, and notes beyond the list, are ignored */
-    long ms = parse_number(value);
+    long ms = parse_number(value, 2560, FOLD_WRAP);
     if (ms < 0) {
         tfp_printf("%s: [%s] bad duration '%s' for %s\n", SOUND_FILE, section, value, name);
         return 1;
     }
     list->Notes[list->num_notes].note = (u8)idx;
-    list->Notes[list->num_notes].duration = (u8)((ms / 10) & 0xff);
+    list->Notes[list->num_notes].duration = (u8)(ms / 10);
     list->num_notes++;
     return 1;
 }

@@ -117,6 +117,31 @@ TEST_F(TunePlayer, VolumeOfTuneAndTransmitter)
     }
 }
 
+/* Numbers of any length are read as numbers: a volume beyond 100 counts as
+ * 100 and a duration is taken modulo 2560 ms, however many digits it has. */
+TEST_F(TunePlayer, LongNumbersAreFoldedNotRefused)
+{
+    struct {
+        const char *ini;
+        unsigned loudness, msec;
+    } cases[] = {
+        {"[startup]\nvolume = 12345678901\nc0 = 100\n", 100, 100},
+        {"[startup]\nvolume = 0000000000050\nc0 = 100\n", 50, 100},
+        {"[startup]\nc0 = 00000000000100\n", 100, 100},
+        {"[startup]\nc0 = 1000000000010\n", 100, 10},            /* = 10 modulo 2560 */
+        {"[startup]\nc0 = 99999999999999999999990\n", 100, 2550}, /* 10^23 - 10 = 2550 modulo 2560 */
+    };
+    for (auto &c : cases) {
+        TEST_ClearConsole();
+        auto t = PlayText(c.ini);
+        ASSERT_EQ(1u, t.size()) << c.ini;
+        EXPECT_EQ(262u, t[0].freq) << c.ini;
+        EXPECT_EQ(c.loudness, t[0].volume) << c.ini;
+        EXPECT_EQ(c.msec, t[0].msec) << c.ini;
+        EXPECT_EQ("", TEST_Console()) << c.ini;
+    }
+}
+
 TEST_F(TunePlayer, LongSectionIsCutTo100Notes)
 {
     std::string s = "[startup]\n";
