@@ -178,3 +178,18 @@ TEST_F(SmallPages, StandardModelMenuFrame)
     GUI_RefreshScreen();
     ExpectFrame("menu_model_standard");
 }
+
+TEST_F(SmallPages, UsbPageLeavesEnterToAMessageBox)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_USB, 0);
+    PAGE_ShowLowBattDialog();
+    ASSERT_TRUE(PAGE_DialogVisible());
+    gui.powerdown = 1; /* were the drive mode entered, its wait would end the program here */
+    EXPECT_NO_THROW(Press(BUT_ENTER)); /* Ok of the message: the drive mode is not entered */
+    gui.powerdown = 0;
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(std::string::npos, TEST_Console().find("Wait Press"));
+    EXPECT_EQ(PAGEID_USB, PAGE_GetID());
+}

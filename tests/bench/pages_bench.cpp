@@ -1,0 +1,117 @@
+/* Costs of the pages on the 128 x 64 frame, with the bundled theme and the
+ * bundled example model 1 (Heli 120):
+ *   - one user-interface tick of the main page when nothing changed
+ *     (PAGE_Event and the screen refresh, as the main loop runs them);
+ *   - the same tick when the timer box shows a new second;
+ *   - building and drawing the main page; opening and drawing the main menu.
+ *   pages_bench     Google Benchmark timing; reads the bundled data directory
+ *                   beside the build directory (build/../filesystem/devo12e) */
+#include "buttons.h"
+#include "config/display.h"
+#include "config/modelfile.h"
+#include "gui/gui.h"
+#include "mixer.h"
+#include "pages/128x64x1/pages.h"
+#include "screen/128x64x1/lcd.h"
+#include "testhost.h"
+#include "timer.h"
+#include "tx.h"
+#include <libgen.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+#if __has_include(<benchmark/benchmark.h>) /* C++17 */
+#include <benchmark/benchmark.h>
+#define HAVE_GBENCH 1
+#endif
+
+volatile u8 priority_ready;
+void medium_priority_cb(void) {}
+
+static void start_main_page(void)
+{
+    TEST_Reset();
+    BUTTON_Reset();
+    FONT_Reset();
+    TX_SetDefaults(&Transmitter);
+    Transmitter.splash_delay = 0;
+    CONFIG_ReadDisplay();
+    CONFIG_ReadModel(1);
+    MIXER_CalcChannels();
+    GUI_RemoveAllObjects();
+    GUI_HandleButtons(1);
+    PAGE_Init();
+    GUI_DrawScreen();
+}
+
+#ifdef HAVE_GBENCH
+static void BM_MainPageTickIdle(benchmark::State &state)
+{
+    start_main_page();
+    for (auto _ : state) {
+        PAGE_Event();
+        GUI_RefreshScreen();
+    }
+    benchmark::DoNotOptimize(gui.image[0]);
+}
+
+static void BM_MainPageTickNewSecond(benchmark::State &state)
+{
+    start_main_page();
+    Model.timer[0].type = TIMER_PERMANENT;
+    s32 v = 0;
+    for (auto _ : state) {
+        v += 1000;
+        TIMER_SetValue(0, v);
+        PAGE_Event();
+        GUI_RefreshScreen();
+    }
+    benchmark::DoNotOptimize(gui.image[0]);
+}
+
+static void BM_MainPageBuild(benchmark::State &state)
+{
+    start_main_page();
+    for (auto _ : state) {
+        PAGE_ChangeByID(PAGEID_MAIN, 0);
+        GUI_RefreshScreen();
+    }
+    benchmark::DoNotOptimize(gui.image[0]);
+}
+
+static void BM_MainMenuOpen(benchmark::State &state)
+{
+    start_main_page();
+    for (auto _ : state) {
+        PAGE_ChangeByID(PAGEID_MENU, 0);
+        GUI_RefreshScreen();
+    }
+    benchmark::DoNotOptimize(gui.image[0]);
+}
+BENCHMARK(BM_MainPageTickIdle);
+BENCHMARK(BM_MainPageTickNewSecond);
+BENCHMARK(BM_MainPageBuild);
+BENCHMARK(BM_MainMenuOpen);
+#endif
+
+int main(int argc, char **argv)
+{
+    char path[1024];
+    strncpy(path, argv[0], sizeof(path) - 1);
+    path[sizeof(path) - 1] = 0;
+    char data[1100];
+    snprintf(data, sizeof(data), "%s/../filesystem/devo12e", dirname(path));
+    if (chdir(data) != 0) {
+        fprintf(stderr, "no data directory at %s\n", data);
+        return 1;
+    }
+#ifdef HAVE_GBENCH
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+#else
+    start_main_page();
+    fprintf(stderr, "built without Google Benchmark\n");
+#endif
+    return 0;
+}
