@@ -443,3 +443,25 @@ TEST_F(ModelSave, BundledFilesLoadClean)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ModelSave, AutomapMovesAFileToTheProtocolOrder)
+{
+    /* written in EATRG order, loaded for a TAERG protocol */
+    Load("name=Mapped\nautomap=1\n[radio]\nprotocol=DSM2\n[channel1]\ntemplate=simple\n[mixer]\nsrc=ELE\ndest=Ch1\n"
+         "[channel3]\ntemplate=simple\nsubtrim=5\n[mixer]\nsrc=THR\ndest=Ch3\n");
+    EXPECT_EQ(INP_THROTTLE, Model.mixers[0].src);
+    EXPECT_EQ(0, Model.mixers[0].dest);
+    EXPECT_EQ(5, Model.limits[0].subtrim);
+    EXPECT_EQ(INP_ELEVATOR, Model.mixers[1].src);
+    EXPECT_EQ(2, Model.mixers[1].dest);
+    /* the remapped model is what was loaded: nothing to save yet */
+    EXPECT_FALSE(CONFIG_IsModelChanged());
+    /* without the flag the file is taken as it stands */
+    Load("[radio]\nprotocol=DSM2\n[channel1]\ntemplate=simple\n[mixer]\nsrc=ELE\ndest=Ch1\n");
+    EXPECT_EQ(0, Model.mixers[0].dest);
+}
+
+} // namespace

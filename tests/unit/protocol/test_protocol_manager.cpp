@@ -417,3 +417,34 @@ TEST_F(ProtocolManager, ChipSelectFramesOnTheBus)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ProtocolManager, PowerAmpAndSwitch)
+{
+    struct Case {
+        int protocol;
+        u8 poweramp;
+        bool amp;
+    } cases[] = {{PROTOCOL_DEVO, 1 << CYRF6936, true}, {PROTOCOL_DEVO, 1 << A7105, false},
+                 {PROTOCOL_FLYSKY, 1 << A7105, true},  {PROTOCOL_PPM, 0xFF, false},
+                 {PROTOCOL_NONE, 0xFF, false},         {PROTOCOL_V202, 1 << NRF24L01, true}};
+    for (const Case &c : cases) {
+        Transmitter.module_poweramp = c.poweramp;
+        EXPECT_EQ(c.amp, (bool)PROTOCOL_HasPowerAmp(c.protocol)) << ProtocolNames[c.protocol];
+    }
+    /* without the multi-module board there is nothing to switch */
+    EXPECT_EQ(0, PROTOCOL_SetSwitch(CYRF6936));
+    Transmitter.module_enable[MULTIMOD].port = 0xBBBBBBBBu;
+    EXPECT_NE(0, PROTOCOL_SetSwitch(CYRF6936));
+    /* a module behind the switch still frames its transfers */
+    Transmitter.module_enable[A7105].port = 0xFFFFFFFFu;
+    test_bus.clear();
+    PROTO_CS_LO(A7105);
+    PROTO_CS_HI(A7105);
+    ASSERT_EQ(2u, test_bus.size());
+    EXPECT_EQ(A7105, test_bus[0].module);
+}
+
+} // namespace
