@@ -226,8 +226,14 @@ static volatile u8 q_tail; /* written by the main loop only */
 static void enqueue(const struct MusicRequest *req)
 {
     u8 h = q_head;
-    if ((u8)(h - __atomic_load_n(&q_tail, __ATOMIC_ACQUIRE)) >= QUEUE_LEN)
-        return; /* the main loop is far behind; older requests will be dropped anyway */
+    if ((u8)(h - __atomic_load_n(&q_tail, __ATOMIC_ACQUIRE)) >= QUEUE_LEN) {
+        /* the main loop is far behind: only the newest request is played, so
+         * this one takes the place of the last one queued. A full queue
+         * means the main loop has not claimed that slot yet, and the tick
+         * finishes before the main loop goes on, so no half-written slot is read. */
+        queue[(u8)(h - 1) % QUEUE_LEN] = *req;
+        return;
+    }
     queue[h % QUEUE_LEN] = *req;
     __atomic_store_n(&q_head, (u8)(h + 1), __ATOMIC_RELEASE);
 }

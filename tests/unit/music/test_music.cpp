@@ -308,6 +308,24 @@ TEST_F(TunePlayer, TickRequestsAreQueuedForTheMainLoop)
     EXPECT_EQ(0u, test_tones.size());
 }
 
+static u16 many_from_tick(void)
+{
+    /* more requests than the queue holds before the main loop comes round */
+    for (int e = MUSIC_TELEMALARM1; e <= MUSIC_TELEMALARM6; e++)
+        MUSIC_Play((enum Music)e);
+    return 0;
+}
+
+TEST_F(TunePlayer, NewestTickRequestWinsEvenWhenTheQueueIsFull)
+{
+    dir.WriteOneNotePerEvent();
+    CLOCK_StartTimer(1, many_from_tick);
+    TEST_RunTicks(2);
+    EXPECT_EQ(0u, test_tones.size());
+    EventLoop();
+    EXPECT_EQ((std::vector<int>{MUSIC_TELEMALARM6}), TuneDir::Events());
+}
+
 static u16 beep_from_tick(void)
 {
     MUSIC_Beep("d2", 100, 50, 2);
