@@ -1,6 +1,7 @@
 #include "config/modelfile.h"
 #include "page_fixture.h"
 #include "pages/128x64x1/pagemem.h"
+#include "telemetry.h"
 #include "timer.h"
 #include "trims.h"
 #include <sys/stat.h>
@@ -365,6 +366,38 @@ TEST_F(MainPage, RightStartsAndStopsTimersOncePerPress)
     s32 stopped = TIMER_GetValue(0);
     run(2000);
     EXPECT_EQ(stopped, TIMER_GetValue(0));
+}
+
+TEST_F(MainPage, TelemetryBoxMarksStaleValues)
+{
+    TELEMETRY_SetType(TELEM_DEVO);
+    TELEMETRY_ResetState();
+    memset(&Telemetry, 0, sizeof(Telemetry));
+    set_elem(0, 60, 28, ELEM_SMALLBOX, 4 + TELEM_DEVO_VOLT1);
+    Start();
+    Refresh();
+    Update(); /* nothing received yet */
+    EXPECT_EQ(0, memcmp(&Display.font[SMALLBOXNEG_FONT], &ELEM(0).box.desc, sizeof(LabelDesc)));
+    Refresh();
+
+    Telemetry.value[TELEM_DEVO_VOLT1] = 115;
+    TELEMETRY_SetUpdated(TELEM_DEVO_VOLT1);
+    Update(); /* a fresh, new value: normal style, redrawn */
+    EXPECT_EQ(0, memcmp(&Display.font[SMALLBOX_FONT], &ELEM(0).box.desc, sizeof(LabelDesc)));
+    EXPECT_TRUE(Dirty(0));
+    std::string text = BoxText(0);
+    char want[32];
+    EXPECT_EQ(std::string(TELEMETRY_GetValueStr(want, TELEM_DEVO_VOLT1)), text);
+    Refresh();
+    Update(); /* the same value: nothing to draw */
+    EXPECT_FALSE(Dirty(0));
+
+    for (int t = 0; t < 120; t++) { /* no more packets: the value goes stale */
+        TELEMETRY_Alarm(); /* the main loop's freshness watch */
+        Update();
+    }
+    EXPECT_FALSE(TELEMETRY_IsUpdated(0xff));
+    EXPECT_EQ(0, memcmp(&Display.font[SMALLBOXNEG_FONT], &ELEM(0).box.desc, sizeof(LabelDesc)));
 }
 
 TEST_F(MainPage, ModalFlagStopsUpdates)
