@@ -1,3 +1,5 @@
+#include "config/cfg_tempdir.h"
+#include "config/language.h"
 #include "curves.h"
 #include "testhost.h"
 #include <gtest/gtest.h>
@@ -138,4 +140,49 @@ TEST(Curves, Names)
     }
     Curve cv = make(15, {});
     EXPECT_STREQ("Unknown", CURVE_GetName(buf, &cv));
+}
+
+class CurveNameLang : public CfgDir {
+  protected:
+    void SetUp() override
+    {
+        CfgDir::SetUp();
+        TEST_Reset();
+    }
+    void TearDown() override
+    {
+        CONFIG_ReadLang(0);
+        CfgDir::TearDown();
+    }
+};
+
+TEST_F(CurveNameLang, TranslatedExpoFormatMustAskForTheSameValue)
+{
+    struct {
+        const char *translation, *want;
+        bool warned;
+    } cases[] = {
+        {"Expo %d", "Expo -35", false},
+        {"%d Expo", "-35 Expo", false},
+        {"100%% Expo %d", "100% Expo -35", false},
+        {"Expo %s", "EXPO -35", true},        /* would read the number as a text pointer */
+        {"Expo %d %d", "EXPO -35", true},     /* a second value that is not there */
+        {"Expo %99999d", "EXPO -35", true},   /* pads far past any name buffer */
+        {"Expo %x", "EXPO -35", true},
+        {"Expo", "EXPO -35", true},
+    };
+    Curve cv = make(CURVE_EXPO, {-35});
+    for (auto &c : cases) {
+        CONFIG_ReadLang(0);
+        Write("language/lang1.tst", std::string("Testisch\n:EXPO %d\n") + c.translation + "\n");
+        ASSERT_EQ(1, CONFIG_ReadLang(1));
+        TEST_ClearConsole();
+        char buf[64];
+        EXPECT_STREQ(c.want, CURVE_GetName(buf, &cv)) << c.translation;
+        EXPECT_EQ(c.warned, TEST_Console().find("ignored") != std::string::npos) << c.translation;
+        /* said once, not on every redraw */
+        TEST_ClearConsole();
+        EXPECT_STREQ(c.want, CURVE_GetName(buf, &cv)) << c.translation;
+        EXPECT_EQ("", TEST_Console()) << c.translation;
+    }
 }
