@@ -82,4 +82,35 @@ with emu:
     emu.power_off()
     t.check(emu.wait_exit() == 0, "power-off exits 0")
 
+# The bundled data directory as shipped: model 1 is the 120-degree heli, stick mode 2.
+# Ch1/Ch2/Ch6 are the swash outputs of Virt1 (AIL), Virt2 (ELE) and Virt3 (THR through a
+# smooth 5-point pitch curve), each mixed at 60 %; Ch3 is THR through a straight 5-point
+# curve, Ch4 RUD with 20 % expo, Ch5 GEAR1 at 50 %.
+with Emulator(binary, srcdir, probe=True) as emu:
+    # throttle low: pitch curve -80 % gives collective 60 % x -80 % = -48 %
+    t.check(emu.wait_readout("ch3", "-100.00%"), "bundled heli: low throttle, throttle curve at -100 %")
+    for ch in ("ch1", "ch2", "ch6"):
+        t.check(emu.wait_readout(ch, "-48.00%"), "bundled heli: %s at the low collective" % ch)
+    t.check(emu.wait_readout("ch4", "0.00%"), "bundled heli: centred rudder")
+    t.check(emu.wait_readout("ch5", "-50.00%"), "bundled heli: GEAR0 gives -50 % on Ch5")
+    emu.key("r", "r")  # aileron 40 %: 60 % of it on the swash, +-24 %
+    t.check(emu.wait_readout("ch2", "-24.00%"), "aileron raises swash output 2")
+    t.check(emu.wait_readout("ch6", "-72.00%"), "aileron lowers swash output 3")
+    t.check(emu.readouts().get("ch1") == "-48.00%", "aileron leaves swash output 1 alone")
+    emu.key("e", "e")  # elevator 40 %: 24 % on output 1, half of it on outputs 2 and 3
+    t.check(emu.wait_readout("ch1", "-72.00%"), "elevator lowers swash output 1")
+    t.check(emu.wait_readout("ch2", "-12.00%"), "elevator adds half to swash output 2")
+    t.check(emu.wait_readout("ch6", "-60.00%"), "elevator adds half to swash output 3")
+    emu.key(*["q"] * 5)  # throttle centred: throttle curve 30 %, pitch curve 10 % (collective 6 %)
+    t.check(emu.wait_readout("ch3", "30.00%"), "centred throttle reads the middle point of the throttle curve")
+    t.check(emu.wait_readout("ch1", "-18.00%"), "collective moves swash output 1")
+    t.check(emu.wait_readout("ch2", "42.00%"), "collective moves swash output 2")
+    t.check(emu.wait_readout("ch6", "-6.00%"), "collective moves swash output 3")
+    emu.key("w", "w")  # rudder 40 % through 20 % expo: (640 x 20 + 4000 x 80 + 50) / 100
+    t.check(emu.wait_readout("ch4", "33.28%"), "rudder through the expo curve")
+    emu.key("z")
+    t.check(emu.wait_readout("ch5", "50.00%"), "GEAR1 gives +50 % on Ch5")
+    emu.power_off()
+    t.check(emu.wait_exit() == 0, "power-off exits 0")
+
 t.done()
