@@ -3,6 +3,7 @@
  * own register set-up. */
 #pragma once
 #include "common.h"
+#include "protocol/spi/txrx.h"
 
 enum CYRF_Register {
     CYRF_00_CHANNEL = 0x00,
@@ -64,8 +65,6 @@ enum CYRF_Register {
 #define CYRF_PA_MASK 0x07       /* CYRF_03_TX_CFG: power-amplifier level */
 #define CYRF_RX_BUFFER_SIZE 16
 
-/* Transmit/receive mode, shared by every radio-chip driver. */
-enum TXRX_State { TXRX_OFF = 0, TX_EN = 1, RX_EN = 2 };
 
 /* One register write of a set-up table. */
 struct CYRF_RegValue {
