@@ -40,7 +40,9 @@ void TIMER_Reset(unsigned timer)
     if (is_countdown(t->type))
         timer_val[timer] = t->timer * 1000;
     else if (t->type == TIMER_PERMANENT)
-        timer_val[timer] = (s32)t->val;
+        /* a stored value past the maximum (a broken file) restarts at 0, as
+         * the running timer does, rather than showing as a negative time */
+        timer_val[timer] = t->val > PERMANENT_MAX ? 0 : (s32)t->val;
     else
         timer_val[timer] = 0;
 }

@@ -232,6 +232,35 @@ TEST_F(Timers, PermanentTimerAccumulatesAcrossResetsAndReloads)
     EXPECT_EQ(100u, Model.timer[2].val);
 }
 
+/* A stored value past 99:59:59.899 (a hand-edited or broken model file)
+ * restarts at 0 as if the timer had just passed it; it never shows as a
+ * negative time. */
+TEST_F(Timers, PermanentValueBeyondTheMaximumRestartsAtZero)
+{
+    struct {
+        u32 stored;
+        s32 loaded, after_1s;
+    } cases[] = {
+        {5000, 5000, 6000},
+        {359999899, 359999899, 900}, /* wraps on the first tick, then 900 ms */
+        {359999900, 0, 1000},
+        {2147483647u, 0, 1000},
+        {3000000000u, 0, 1000},
+        {0xFFFFFFFFu, 0, 1000},
+    };
+    for (auto &c : cases) {
+        SetUp();
+        Model.timer[0].type = TIMER_PERMANENT;
+        Model.timer[0].val = c.stored;
+        TIMER_Init();
+        EXPECT_EQ(c.loaded, TIMER_GetValue(0)) << c.stored;
+        TIMER_StartStop(0);
+        Ticks(1000);
+        EXPECT_EQ(c.after_1s, TIMER_GetValue(0)) << c.stored;
+        EXPECT_EQ((u32)c.after_1s, Model.timer[0].val) << c.stored;
+    }
+}
+
 TEST_F(Timers, NothingRunsWhileWaitingForSafe)
 {
     Transmitter.countdown_timer_settings = {0, 0, 0};
