@@ -129,4 +129,24 @@ with emu:
     t.check(after != before, "power-off wrote the changed model")
     t.check("[trim1]" in after and "value=1" in after, "the trim value is in the saved model")
 
+# The bundled model 1 binds its DEVO receiver at start: the binding box counts
+# down over the page and closes itself, leaving that model's main page.
+with Emulator(binary, srcdir) as emu:
+    box = golden("dialog_binding")
+    end = time.time() + 5
+    seen_box = False
+    while time.time() < end and not seen_box:
+        f = emu.frame()
+        # the frame and the Ok button of the box (its text counts down)
+        seen_box = all(f[y][2:126] == box[y][2:126] for y in range(40, 62))
+        time.sleep(0.05)
+    t.check(seen_box, "binding box shown at start")
+    want = golden("main_model1")
+    got = emu.wait_frame(want, timeout=15)
+    t.check(got == want, "binding box closes itself, leaving the model's main page")
+    if got != want:
+        print(diff_text(want, got))
+    emu.power_off()
+    t.check(emu.wait_exit() == 0, "power-off exits with status 0")
+
 t.done()
