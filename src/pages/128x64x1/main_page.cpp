@@ -274,10 +274,11 @@ void PAGE_MainInit(int page)
 {
     (void)page;
     memset(&mp, 0, sizeof(mp));
-    memset(gui, 0, sizeof(*gui));
     PAGE_SetModal(0);
     PAGE_SetActionCB(main_button_cb);
+    /* the widget set shares its memory with the other pages': unlink first */
     PAGE_RemoveAllObjects();
+    memset(gui, 0, sizeof(*gui));
     next_scan = CLOCK_getms() + BATTERY_SCAN_MSEC;
     GUI_CreateLabelBox(&gui->name, 0, 1, 0, 0, &Display.font[SMALL_FONT], NULL, NULL, Model.name);
     create_elems();
