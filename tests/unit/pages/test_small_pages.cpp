@@ -193,3 +193,35 @@ TEST_F(SmallPages, UsbPageLeavesEnterToAMessageBox)
     EXPECT_EQ(std::string::npos, TEST_Console().find("Wait Press"));
     EXPECT_EQ(PAGEID_USB, PAGE_GetID());
 }
+
+TEST_F(SmallPages, LeavingUsbPageReleasesEnter)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_USB, 0);
+    Press(BUT_EXIT);
+    ASSERT_EQ(PAGEID_MENU, PAGE_GetID());
+    gui.powerdown = 1; /* were ENTER still the USB page's, its drive mode would end the program here */
+    EXPECT_NO_THROW(Press(BUT_ENTER));
+    gui.powerdown = 0;
+    EXPECT_EQ(PAGEID_MODELMNU, PAGE_GetID()); /* the menu entry took it */
+}
+
+TEST_F(SmallPages, PageTestRebuildsOnlyTheRangeTest)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    guiObject_t *sel = GUI_GetSelected();
+    PAGE_Test(); /* not the range test: nothing happens */
+    EXPECT_EQ(sel, GUI_GetSelected());
+    EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
+    PAGE_PushByID(PAGEID_RANGE, 0);
+    GUI_RefreshScreen();
+    std::string before = TEST_FramePBM();
+    PAGE_Test();
+    EXPECT_EQ(PAGEID_RANGE, PAGE_GetID());
+    EXPECT_EQ(3, PAGE_StackDepth());
+    GUI_RefreshScreen();
+    EXPECT_EQ(before, TEST_FramePBM());
+}
