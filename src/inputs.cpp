@@ -36,19 +36,36 @@ static u32 last_switches;
 
 static int ignored(unsigned src) { return src <= INPUT_COUNT && (Transmitter.ignore_src & (1u << src)); }
 
+/* A cut text must not end in the middle of a UTF-8 character. */
+static void cut_at_character(char *str)
+{
+    int n = (int)strlen(str);
+    if (n < INPUT_NAME_MAX - 1)
+        return;
+    int i = n - 1;
+    while (i > 0 && ((u8)str[i] & 0xC0) == 0x80)
+        i--;
+    u8 lead = (u8)str[i];
+    int want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + want > n)
+        str[i] = '\0';
+}
+
 static char *get_source_name(char *str, unsigned src, int switchname, int ignore_rename)
 {
     const char *pre = (src & SOURCE_INVERTED) ? "!" : "";
     unsigned n = src & SOURCE_MASK;
+    /* translations come from a file: bounded, and terminated even when empty */
+    str[0] = '\0';
     if (n == 0) {
-        strcpy(str, _tr("None"));
+        tfp_snprintf(str, INPUT_NAME_MAX, "%s", _tr("None"));
     } else if (n <= INPUT_COUNT) {
         if (input_names[n].pos >= 0 && switchname)
-            tfp_sprintf(str, "%s%s%d", pre, _tr(input_names[n].name), input_names[n].pos);
+            tfp_snprintf(str, INPUT_NAME_MAX, "%s%s%d", pre, _tr(input_names[n].name), input_names[n].pos);
         else
-            tfp_sprintf(str, "%s%s", pre, _tr(input_names[n].name));
+            tfp_snprintf(str, INPUT_NAME_MAX, "%s%s", pre, _tr(input_names[n].name));
     } else if (n < SRC_VIRT1) {
-        tfp_sprintf(str, "%s%s%d", pre, _tr("Ch"), n - (SRC_CH1 - 1));
+        tfp_snprintf(str, INPUT_NAME_MAX, "%s%s%d", pre, _tr("Ch"), n - (SRC_CH1 - 1));
     } else if (n < SRC_PPM1) {
         unsigned i = n - (SRC_VIRT1 - 1);
         if (!ignore_rename && Model.virtname[i - 1][0]) {
@@ -56,13 +73,14 @@ static char *get_source_name(char *str, unsigned src, int switchname, int ignore
             char name[VIRT_NAME_LEN + 1];
             memcpy(name, Model.virtname[i - 1], VIRT_NAME_LEN);
             name[VIRT_NAME_LEN] = '\0';
-            tfp_sprintf(str, "%s%s", pre, name);
+            tfp_snprintf(str, INPUT_NAME_MAX, "%s%s", pre, name);
         } else {
-            tfp_sprintf(str, "%s%s%d", pre, _tr("Virt"), i);
+            tfp_snprintf(str, INPUT_NAME_MAX, "%s%s%d", pre, _tr("Virt"), i);
         }
     } else {
-        tfp_sprintf(str, "%s%s%d", pre, _tr("PPM"), n - (SRC_PPM1 - 1));
+        tfp_snprintf(str, INPUT_NAME_MAX, "%s%s%d", pre, _tr("PPM"), n - (SRC_PPM1 - 1));
     }
+    cut_at_character(str);
     return str;
 }
 

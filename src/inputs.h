@@ -10,6 +10,10 @@
 #define SRC_VIRT1 35 /* virtual channel 1 */
 #define SRC_PPM1 45  /* PPM input 1 */
 
+/* The name functions write at most this many bytes, terminator included: a
+ * longer translation is cut at a character boundary. */
+#define INPUT_NAME_MAX 24
+
 /* Display names (with position index and the model's virtual channel names). */
 char *INPUT_SourceName(char *str, unsigned src);
 /* As INPUT_SourceName but virtual channels always "Virt<n>" (file names). */

@@ -1,3 +1,5 @@
+#include "config/cfg_tempdir.h"
+#include "config/language.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "model.h"
@@ -252,4 +254,63 @@ TEST_F(Inputs, OnlyTheFirstChangeOfAPassIsReported)
     EXPECT_EQ(6u, INPUT_CheckChanges());
     /* the switch was seen on the first pass already: it is not new any more */
     EXPECT_EQ(0u, INPUT_CheckChanges());
+}
+
+class InputNamesLang : public CfgDir {
+  protected:
+    void SetUp() override
+    {
+        CfgDir::SetUp();
+        TEST_Reset();
+        MODEL_Clear(&Model, 1);
+    }
+    void TearDown() override
+    {
+        CONFIG_ReadLang(0);
+        CfgDir::TearDown();
+    }
+};
+
+/* A language file may translate a source name to anything up to a whole line,
+ * or to nothing: the name stays within its bound, cut between characters. */
+TEST_F(InputNamesLang, TranslatedNamesStayBounded)
+{
+    const std::string a200(200, 'A');
+    std::string e100;
+    for (int i = 0; i < 100; i++)
+        e100 += "\xC3\xA9"; /* e acute, two bytes */
+    std::string lang = "Testisch\n:AIL\n" + a200 + "\n:GEAR\n" + e100 + "\n:Ch\n" + a200 + "\n:Virt\n" + e100 +
+                       "\n:PPM\n" + a200 + "\n:None\n" + a200 + "\n:RUD\n\n:MIX\n\n";
+    Write("language/lang1.tst", lang);
+    ASSERT_EQ(1, CONFIG_ReadLang(1));
+    std::string a_cut(INPUT_NAME_MAX - 1, 'A');
+    std::string e_cut;
+    while (e_cut.size() + 2 <= INPUT_NAME_MAX - 1)
+        e_cut += "\xC3\xA9";
+    std::string e_cut_bang = "!";
+    while (e_cut_bang.size() + 2 <= INPUT_NAME_MAX - 1)
+        e_cut_bang += "\xC3\xA9";
+    struct {
+        unsigned src;
+        std::string want;
+    } cases[] = {
+        {INP_AILERON, a_cut},
+        {INP_AILERON | SOURCE_INVERTED, "!" + a_cut.substr(1)},
+        {INP_GEAR1, e_cut},                          /* half a character at the cut goes, the index too */
+        {INP_GEAR0 | SOURCE_INVERTED, e_cut_bang},   /* whole characters fill the room exactly */
+        {SRC_CH1, a_cut},
+        {SRC_VIRT1 + 9, e_cut},
+        {SRC_PPM1, a_cut},
+        {0, a_cut},
+        {INP_RUDDER, ""},                            /* empty translation: an empty name */
+        {INP_MIX1, "1"},
+    };
+    for (auto &c : cases) {
+        char buf[256];
+        memset(buf, 'Z', sizeof(buf));
+        INPUT_SourceName(buf, c.src);
+        EXPECT_EQ(c.want, std::string(buf)) << c.src;
+        for (size_t i = INPUT_NAME_MAX; i < sizeof(buf); i++)
+            ASSERT_EQ('Z', buf[i]) << "written past the bound for source " << c.src;
+    }
 }
