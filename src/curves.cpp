@@ -93,7 +93,7 @@ const char *CURVE_GetName(char *str, const struct Curve *curve)
     if (type == CURVE_GT_ZERO || type == CURVE_LT_ZERO)
         return curve_names[type];
     if (type == CURVE_EXPO) {
-        tfp_sprintf(str, safe_format(curve_names[type]), curve->points[0]);
+        tfp_snprintf(str, CURVE_NAME_MAX, safe_format(curve_names[type]), curve->points[0]);
         return str;
     }
     return _tr(curve_names[type]);

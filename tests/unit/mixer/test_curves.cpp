@@ -170,6 +170,7 @@ TEST_F(CurveNameLang, TranslatedExpoFormatMustAskForTheSameValue)
         {"Expo %99999d", "EXPO -35", true},   /* pads far past any name buffer */
         {"Expo %x", "EXPO -35", true},
         {"Expo", "EXPO -35", true},
+        {"Exponentiell gekruemmte Kennlinie %d", "Exponentiell gekruemmte", false}, /* cut to the bound */
     };
     Curve cv = make(CURVE_EXPO, {-35});
     for (auto &c : cases) {
@@ -177,8 +178,11 @@ TEST_F(CurveNameLang, TranslatedExpoFormatMustAskForTheSameValue)
         Write("language/lang1.tst", std::string("Testisch\n:EXPO %d\n") + c.translation + "\n");
         ASSERT_EQ(1, CONFIG_ReadLang(1));
         TEST_ClearConsole();
-        char buf[64];
+        char buf[256];
+        memset(buf, 'Z', sizeof(buf));
         EXPECT_STREQ(c.want, CURVE_GetName(buf, &cv)) << c.translation;
+        for (size_t i = CURVE_NAME_MAX; i < sizeof(buf); i++)
+            ASSERT_EQ('Z', buf[i]) << "written past the bound: " << c.translation;
         EXPECT_EQ(c.warned, TEST_Console().find("ignored") != std::string::npos) << c.translation;
         /* said once, not on every redraw */
         TEST_ClearConsole();
