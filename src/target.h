@@ -41,7 +41,16 @@ int32_t CHAN_ReadRawInput(int channel);
 uint32_t ScanButtons(void);
 void Initialize_ButtonMatrix(void);
 void SPITouch_Init(void);
+/* A touch point (this board has no touch panel; the emulator's mouse stands in). */
+struct touch {
+    uint16_t x;
+    uint16_t y;
+    uint16_t z1;
+    uint16_t z2;
+};
 uint8_t SPITouch_IRQ(void);
+struct touch SPITouch_GetCoords(void);
+void SPITouch_Calibrate(int32_t xscale, int32_t yscale, int32_t xoff, int32_t yoff);
 
 /* ---- tone output ---- */
 void SOUND_Init(void);

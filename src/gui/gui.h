@@ -59,14 +59,9 @@ enum FULL_REDRAW {
     REDRAW_EVERYTHING = 2,
 };
 
-/* A touch point; this display has no touch panel, but the touch entry
- * points of the widgets take one so that button presses can name a spot. */
-struct touch {
-    u16 x;
-    u16 y;
-    u16 z1;
-    u16 z2;
-};
+/* struct touch (a touch point) is a board type, in target.h; this display
+ * has no touch panel, but the widgets' touch entry points take one so that
+ * button presses can name a spot. */
 
 /* ---- picture strips ---- */
 struct ImageMap {

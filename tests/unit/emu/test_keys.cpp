@@ -147,3 +147,26 @@ TEST_F(Keys, UnknownKeysDoNothing)
     press(0xFFBE, ""); /* F1 */
     EXPECT_EQ(0, memcmp(&before, &gui, sizeof(gui)));
 }
+
+TEST_F(Keys, MouseStandsInForTouch)
+{
+    SPITouch_Calibrate(65536, 65536, 0, 0);
+    EMU_MousePush(300, 50); /* right of the picture, above it: clamped */
+    EXPECT_EQ(1, SPITouch_IRQ());
+    struct touch t = SPITouch_GetCoords();
+    EXPECT_EQ(255, t.x);
+    EXPECT_EQ(0, t.y);
+    EMU_MousePush(10, 150);
+    t = SPITouch_GetCoords();
+    EXPECT_EQ(10, t.x);
+    EXPECT_EQ(50, t.y);
+    /* calibration: half scale, offsets; the division truncates toward zero */
+    SPITouch_Calibrate(32768, -32768, 5, 100);
+    EMU_MousePush(11, 103);
+    t = SPITouch_GetCoords();
+    EXPECT_EQ(5 + 5, t.x);     /* 32768 * 11 / 65536 = 5.5 -> 5 */
+    EXPECT_EQ(100 - 1, t.y);   /* -32768 * 3 / 65536 = -1.5 -> -1 */
+    EMU_MouseRelease();
+    EXPECT_EQ(0, SPITouch_IRQ());
+    SPITouch_Calibrate(65536, 65536, 0, 0);
+}

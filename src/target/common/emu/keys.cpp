@@ -110,6 +110,37 @@ void set_stick_positions(void)
     gui.aux2 = gui.aux3 = gui.aux4 = gui.aux5 = gui.aux6 = gui.aux7 = 5;
 }
 
+s32 calibration[4] = {65536, 65536, 0, 0};
+
+static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void EMU_MousePush(int x, int y)
+{
+    x = clamp(x, 0, LCD_WIDTH * EMU_SCALE - 1);
+    y = clamp(y - 100, 0, LCD_HEIGHT * EMU_SCALE - 1); /* the picture sits 100 pixels down */
+    gui.mouse = 1;
+    gui.mousex = (u16)(calibration[0] * x / 65536 + calibration[2]);
+    gui.mousey = (u16)(calibration[1] * y / 65536 + calibration[3]);
+}
+
+void EMU_MouseRelease(void) { gui.mouse = 0; }
+
+u8 SPITouch_IRQ(void) { return gui.mouse; }
+
+struct touch SPITouch_GetCoords(void)
+{
+    struct touch t = {gui.mousex, gui.mousey, 0, 0};
+    return t;
+}
+
+void SPITouch_Calibrate(s32 xscale, s32 yscale, s32 xoff, s32 yoff)
+{
+    calibration[0] = xscale;
+    calibration[1] = yscale;
+    calibration[2] = xoff;
+    calibration[3] = yoff;
+}
+
 void CLOCK_ResetWatchdog(void)
 {
     if (gui.init) {

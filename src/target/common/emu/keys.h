@@ -20,3 +20,7 @@ int EMU_GetButton(int key, int shift);
 void EMU_KeyDown(int code, const char *text, int shift);
 void EMU_KeyUp(int code, const char *text, int shift);
 void set_stick_positions(void);
+/* Mouse on the window (window coordinates): the touch stand-in. */
+void EMU_MousePush(int x, int y);
+void EMU_MouseRelease(void);
+extern s32 calibration[4]; /* xscale, yscale, xoffset, yoffset */

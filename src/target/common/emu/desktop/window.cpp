@@ -57,6 +57,13 @@ int mywin::handle(int event)
     case FL_KEYUP:
         EMU_KeyUp(Fl::event_key(), Fl::event_text(), shift);
         return 1;
+    case FL_PUSH:
+    case FL_DRAG:
+        EMU_MousePush(Fl::event_x(), Fl::event_y());
+        return 1;
+    case FL_RELEASE:
+        EMU_MouseRelease();
+        return 1;
     case FL_FOCUS:
     case FL_UNFOCUS:
         return 1;
