@@ -13,6 +13,8 @@ LCD_W, LCD_H = 128, 64
 
 
 class Emulator:
+    # Waits are generous: CI runs many emulators at once on a loaded machine;
+    # a passing check returns as soon as it is true.
     def __init__(self, binary, srcdir, datadir=True, tx_ini=None, probe=False, env=None):
         # the test-only build reports its read-outs and buttons on the console
         self.binary = binary + "_probe" if probe else binary
@@ -54,7 +56,7 @@ class Emulator:
         self.win = self._find_window()
         return self
 
-    def _find_window(self, timeout=15):
+    def _find_window(self, timeout=30):
         end = time.time() + timeout
         while time.time() < end:
             if self.proc.poll() is not None:
@@ -71,7 +73,7 @@ class Emulator:
         with open(os.path.join(self.work, "stdout.txt"), "rb") as fh:
             return fh.read().decode("utf-8", "replace")
 
-    def wait_output(self, text, timeout=10):
+    def wait_output(self, text, timeout=20):
         end = time.time() + timeout
         while time.time() < end:
             if text in self.stdout():
@@ -79,7 +81,7 @@ class Emulator:
             time.sleep(0.05)
         return False
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=20):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -129,7 +131,7 @@ class Emulator:
                            env=self.env, capture_output=True, text=True)
         return r.stdout.split()
 
-    def wait_new_window(self, timeout=5):
+    def wait_new_window(self, timeout=10):
         end = time.time() + timeout
         while time.time() < end:
             others = [w for w in self.windows() if w != self.win]
@@ -153,7 +155,7 @@ class Emulator:
                 vals["buttons"] = int(line[8:], 16)
         return vals
 
-    def wait_readout(self, name, value, timeout=5):
+    def wait_readout(self, name, value, timeout=10):
         end = time.time() + timeout
         while time.time() < end:
             if self.readouts().get(name) == value:
@@ -181,7 +183,7 @@ class Emulator:
             rows.append(row)
         return rows
 
-    def wait_frame(self, want, timeout=5):
+    def wait_frame(self, want, timeout=10):
         end = time.time() + timeout
         got = None
         while time.time() < end:
