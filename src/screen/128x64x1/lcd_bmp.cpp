@@ -37,6 +37,13 @@ static int read_header(FILE *fh, u8 *buf, size_t len)
     return fread(buf, 1, len, fh) == len && buf[0] == 'B' && buf[1] == 'M';
 }
 
+/* The transparent kind: bit fields with 1-5-5-5 masks. */
+static int transparent_masks(const u8 *buf)
+{
+    return le32(buf + 30) == 3 && (u16)le32(buf + 54) == 0x7C00 && (u16)le32(buf + 58) == 0x03E0 &&
+           (u16)le32(buf + 62) == 0x001F && (u16)le32(buf + 66) == 0x8000;
+}
+
 static void parse_header(const u8 *buf, struct bmp_info *info)
 {
     info->data_offset = le32(buf + 10);
@@ -51,8 +58,8 @@ static void parse_header(const u8 *buf, struct bmp_info *info)
         info->kind = BMP_OPAQUE;
         return;
     }
-    u16 r = (u16)le32(buf + 54), g = (u16)le32(buf + 58), b = (u16)le32(buf + 62), a = (u16)le32(buf + 66);
-    if (r == 0x7C00 && g == 0x03E0 && b == 0x001F && a == 0x8000)
+    u16 r = (u16)le32(buf + 54), g = (u16)le32(buf + 58), b = (u16)le32(buf + 62);
+    if (transparent_masks(buf))
         info->kind = BMP_TRANSPARENT;
     else if (r == 0xF800 && g == 0x07E0 && b == 0x001F)
         info->kind = BMP_OPAQUE;
@@ -70,9 +77,9 @@ u8 LCD_ImageIsTransparent(const char *file)
     if (!read_header(fh, buf, sizeof(buf))) {
         tfp_printf("DEBUG: LCD_ImageIsTransparent: Buffer read issue?\n");
     } else {
-        struct bmp_info info;
-        parse_header(buf, &info);
-        result = info.kind == BMP_TRANSPARENT;
+        /* Only the compression and the masks decide; planes and depth are
+         * the drawing's concern. */
+        result = (u8)transparent_masks(buf);
     }
     fclose(fh);
     return result;

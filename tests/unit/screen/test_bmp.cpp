@@ -291,6 +291,39 @@ TEST_F(Bmp, DimensionsAndTransparency)
               TEST_Console());
 }
 
+TEST_F(Bmp, TransparencyIsDecidedByCompressionAndMasksAlone)
+{
+    std::string t = MakeBmp(3, 2, std::vector<u16>(6, 0x8000), BMP_1555);
+    struct {
+        const char *what;
+        size_t at;
+        int size;
+        u32 value;
+        u8 transparent;
+    } cases[] = {
+        {"as written", 0, 0, 0, 1},
+        {"two planes", 26, 2, 2, 1},
+        {"24 bits", 28, 2, 24, 1},
+        {"high mask bits", 54, 4, 0xABCD7C00, 1},
+        {"plain compression", 30, 4, 0, 0},
+        {"RLE compression", 30, 4, 1, 0},
+        {"no alpha mask", 66, 4, 0, 0},
+        {"5-6-5 green mask", 58, 4, 0x07E0, 0},
+        {"red mask", 54, 4, 0xF800, 0},
+        {"blue mask", 62, 4, 0x003E, 0},
+    };
+    for (auto &c : cases) {
+        std::string bad = t;
+        if (c.size == 2)
+            put16(bad, c.at, c.value);
+        else if (c.size == 4)
+            put32(bad, c.at, c.value);
+        Write("k.bmp", bad);
+        EXPECT_EQ(c.transparent, LCD_ImageIsTransparent("k.bmp")) << c.what;
+    }
+    EXPECT_EQ("", TEST_Console());
+}
+
 TEST_F(Bmp, GoldenBundledImages)
 {
     /* the splash, the three model icons, toggle icons cut from their strips,
