@@ -181,7 +181,9 @@ static unsigned glyph_width(u32 len, int *too_wide)
 {
     unsigned b = bytes_per_col();
     unsigned cols = len / b;
-    *too_wide = cols > GLYPH_BUF / b;
+    /* Too long for the buffer by bytes, even when the spare bytes make no
+     * whole column; the width is then what whole columns fit. */
+    *too_wide = len > GLYPH_BUF;
     return *too_wide ? GLYPH_BUF / b : cols;
 }
 

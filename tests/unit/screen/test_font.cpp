@@ -311,6 +311,42 @@ TEST_F(Font, GlyphsWiderThanTheBufferAreCut)
     }
 }
 
+TEST_F(Font, GlyphLongerThanTheBufferByBytesIsReported)
+{
+    /* lengths that are no whole number of columns: the message goes by bytes */
+    struct {
+        int height;
+        u32 bytes;
+        int shown;
+        bool message;
+    } cases[] = {{9, 81, 40, true}, {9, 80, 40, false}, {20, 80, 26, false}, {20, 79, 26, false},
+                 {32, 83, 20, true}, {32, 80, 20, false}, {8, 81, 80, true}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << ", " << c.bytes << " bytes");
+        std::string f(1, (char)c.height);
+        f += std::string("e\0e\0\0\0\0\0", 8);
+        u32 start = 1 + 8 + 6, end = start + c.bytes;
+        for (u32 o : {start, end}) {
+            f += (char)(o & 0xFF);
+            f += (char)((o >> 8) & 0xFF);
+            f += (char)(o >> 16);
+        }
+        f += std::string(c.bytes, '\xFF');
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString("long"));
+        Write("media/long.fon", f);
+        ASSERT_EQ(0, LCD_SetFont(1));
+        LCD_Clear(0);
+        TEST_ClearConsole();
+        LCD_PrintCharXY(0, 0, 'e');
+        EXPECT_EQ(c.message ? "Character '0101' is larger than allowed size\n" : "", TEST_Console());
+        u16 w, h;
+        LCD_GetCharDimensions('e', &w, &h);
+        EXPECT_EQ(c.shown, w);
+        EXPECT_EQ(c.shown * std::min(c.height, 64), CountOn());
+    }
+}
+
 /* ---- the bundled fonts ---- */
 
 struct Bundled {
