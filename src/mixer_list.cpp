@@ -4,12 +4,14 @@
 
 static int used(const struct Mixer *m) { return (m->src & SOURCE_MASK) != 0; }
 
+/* Channels without mixers: template none, or a swash output. A template
+ * value no file gives keeps its mixers rather than losing them. */
 static int template_has_mixers(unsigned dest)
 {
     if (dest >= MIXED_CHANNEL_COUNT)
         return 0;
     u8 t = Model.templates[dest];
-    return t == MIXERTEMPLATE_SIMPLE || t == MIXERTEMPLATE_EXPO_DR || t == MIXERTEMPLATE_COMPLEX;
+    return t != MIXERTEMPLATE_NONE && t != MIXERTEMPLATE_CYC1 && t != MIXERTEMPLATE_CYC2 && t != MIXERTEMPLATE_CYC3;
 }
 
 unsigned MIXER_GetMixers(int ch, struct Mixer *mixers, unsigned count)

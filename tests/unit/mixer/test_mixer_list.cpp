@@ -64,10 +64,12 @@ TEST_F(MixerList, NormalisingDropsMixersThatMayNotExist)
     Model.mixers[5] = mk(40, 6); /* destination no channel has */
     Model.mixers[6] = mk(22, 7);
     Model.mixers[7] = mk(0, 8);
+    Model.templates[4] = 9; /* a template value no file gives: its mixer is kept */
+    Model.mixers[8] = mk(4, 9);
     MIXER_SetMixers(NULL, 0);
-    std::vector<std::pair<int, int>> want = {{0, 2}, {0, 8}, {3, 5}};
+    std::vector<std::pair<int, int>> want = {{0, 2}, {0, 8}, {3, 5}, {4, 9}};
     EXPECT_EQ(want, list());
-    EXPECT_TRUE(tail_is_zero(3));
+    EXPECT_TRUE(tail_is_zero(4));
 }
 
 TEST_F(MixerList, GetMixersCopiesOneChannelInOrder)
