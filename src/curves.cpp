@@ -29,8 +29,8 @@ static unsigned num_points(unsigned type)
 unsigned CURVE_NumPoints(const struct Curve *curve) { return num_points(curve->type & CURVE_TYPE_MASK); }
 
 /* Next conversion of a format ("%d", "%05d", ...) from *fmt on, copied into
- * spec; "%%" is plain text. 0 at the end of the format. */
-static int next_conversion(const char **fmt, char *spec, unsigned size)
+ * conv; "%%" is plain text. 0 at the end of the format. */
+static int next_conversion(const char **fmt, char *conv, unsigned size)
 {
     for (const char *p = *fmt; *p; p++) {
         if (*p != '%')
@@ -49,8 +49,8 @@ static int next_conversion(const char **fmt, char *spec, unsigned size)
         if (*q)
             q++;
         for (const char *c = p; c < q && n + 1 < size; c++)
-            spec[n++] = *c;
-        spec[n] = '\0';
+            conv[n++] = *c;
+        conv[n] = '\0';
         *fmt = q;
         return 1;
     }
