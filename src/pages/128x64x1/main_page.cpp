@@ -215,6 +215,18 @@ static u8 toggle_icon(const struct elem *e)
     return e->extra[raw[src] > 0 ? 1 : 0];
 }
 
+static void update_toggle(guiImage_t *img, const struct elem *e)
+{
+    u8 icon = toggle_icon(e);
+    if (icon) {
+        struct ImageMap map = TGLICO_GetImage(icon);
+        GUI_ChangeImage(img, map.file, map.x_off, map.y_off);
+        GUI_SetHidden(&img->header, 0);
+    } else {
+        GUI_SetHidden(&img->header, 1);
+    }
+}
+
 /* ---- building the page ---- */
 static unsigned main_button_cb(u32 button, unsigned flags, void *data);
 
@@ -241,6 +253,8 @@ static void create_elems(void)
         case ELEM_TOGGLE: {
             struct ImageMap map = TGLICO_GetImage(e->extra[0]);
             GUI_CreateImageOffset(&gui->elem[i].img, x, y, w, h, map.x_off, map.y_off, map.file, NULL, NULL);
+            /* the switch's icon from the first drawing on, not only from the next tick */
+            update_toggle(&gui->elem[i].img, e);
             break;
         }
         case ELEM_BAR:
@@ -355,17 +369,9 @@ void PAGE_MainEvent(void)
             }
             break;
         }
-        case ELEM_TOGGLE: {
-            u8 icon = toggle_icon(e);
-            if (icon) {
-                struct ImageMap map = TGLICO_GetImage(icon);
-                GUI_ChangeImage(&w->img, map.file, map.x_off, map.y_off);
-                GUI_SetHidden(&w->img.header, 0);
-            } else {
-                GUI_SetHidden(&w->img.header, 1);
-            }
+        case ELEM_TOGGLE:
+            update_toggle(&w->img, e);
             break;
-        }
         case ELEM_BAR:
         case ELEM_VTRIM:
         case ELEM_HTRIM: {

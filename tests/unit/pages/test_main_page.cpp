@@ -218,7 +218,11 @@ TEST_F(MainPage, TogglesFollowSwitchPositions)
     set_elem(1, 20, 20, ELEM_TOGGLE, 0, 1, 2, 3);         /* no source */
     set_elem(2, 30, 20, ELEM_TOGGLE, INP_AUX4, 1, 2);     /* a knob: off below the middle */
     set_elem(3, 40, 20, ELEM_TOGGLE, 127, 1, 2, 3);       /* beyond every source */
+    for (int p = 0; p < 3; p++)
+        Raw()[INP_FMOD0 + p] = p == 1 ? 10000 : -10000;
     Start();
+    EXPECT_TRUE(Hidden(0)); /* right from the start, before the first tick */
+    EXPECT_TRUE(Hidden(1));
     struct {
         int fmod;
         s32 aux4;
