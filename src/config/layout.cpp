@@ -73,7 +73,8 @@ static u8 parse_box_value(const char *section, const char *value)
 }
 
 /* Up to five 16-bit numbers; *rest is left at the first character that is
- * not part of the list. */
+ * not part of the list. Only the end of the value completes a number in
+ * progress. */
 static int parse_numbers(const char *value, s16 *out, const char **rest)
 {
     int count = 0, neg = 0, have = 0;
@@ -98,6 +99,8 @@ static int parse_numbers(const char *value, s16 *out, const char **rest)
                 break;
             }
         } else {
+            /* a name glued to a number ends the list and drops that number */
+            have = c == '\0' && have;
             break;
         }
     }

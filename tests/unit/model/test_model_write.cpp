@@ -136,6 +136,41 @@ TEST_F(ModelSave, LayoutLines)
               Section(f, "[gui-128x64]"));
 }
 
+TEST_F(ModelSave, LayoutNumbersEndAtTheFirstOtherCharacter)
+{
+    /* a name glued to the last number ends the list and drops that number */
+    struct Case {
+        const char *line;
+        int type; /* -1: no element stored */
+        int x, y, src;
+        const char *message;
+    } cases[] = {
+        {"Big-box=2,20,Timer1", ELEM_BIGBOX, 2, 20, 1, ""},
+        {"Big-box=2,20Timer1", -1, 0, 0, 0, "Could not parse coordinates from Big-box=2,20Timer1\n"},
+        {"Toggle=0,40,1,2,0,GEAR", ELEM_TOGGLE, 0, 40, INP_GEAR0, ""},
+        {"Toggle=0,40,1,2,0GEAR", -1, 0, 0, 0, ""}, /* four numbers: not a toggle */
+        {"Bargraph=60,10Ch3", -1, 0, 0, 0, "Could not parse coordinates from Bargraph=60,10Ch3\n"},
+        {"V-trim=120,8,2", ELEM_VTRIM, 120, 8, 2, ""},
+        {"V-trim=120,8,2x", ELEM_VTRIM, 120, 8, 0, ""},
+        {"Battery=100,1", ELEM_BATTERY, 100, 1, 0, ""},
+    };
+    for (const Case &c : cases) {
+        Write("layout/probe.ini", std::string("[gui-128x64]\n") + c.line + "\n");
+        TEST_ClearConsole();
+        EXPECT_EQ(1, CONFIG_ReadLayout("layout/probe.ini")) << c.line;
+        const struct elem *e = &Model.pagecfg2.elem[0];
+        if (c.type < 0) {
+            EXPECT_FALSE(ELEM_USED(e)) << c.line;
+        } else {
+            EXPECT_EQ(c.type, (int)ELEM_TYPE(e)) << c.line;
+            EXPECT_EQ(c.x, (int)ELEM_X(e)) << c.line;
+            EXPECT_EQ(c.y, (int)ELEM_Y(e)) << c.line;
+            EXPECT_EQ(c.src, e->src) << c.line;
+        }
+        EXPECT_EQ(c.message, TEST_Console()) << c.line;
+    }
+}
+
 TEST_F(ModelSave, ElementAtOriginEndsTheList)
 {
     Load("[gui-128x64]\nBattery=0,0\nTxPower=10,1\nBattery=20,1\n");
