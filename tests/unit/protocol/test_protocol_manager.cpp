@@ -13,6 +13,7 @@
 #include "telemetry.h"
 #include "testhost.h"
 #include "tx.h"
+#include "../music/tune_dir.h"
 
 namespace
 {
@@ -293,6 +294,25 @@ TEST_F(ProtocolManager, BindingDialogLifecycle)
     PROTOCOL_CheckDialogs();
     EXPECT_FALSE(proto_state & PROTO_BINDDLG);
     EXPECT_TRUE(proto_state & PROTO_READY);
+}
+
+TEST_F(ProtocolManager, EndOfBindClosesTheDialogWithItsTune)
+{
+    TuneDir dir;
+    dir.WriteOneNotePerEvent();
+    Transmitter.volume = 10;
+    UseFake(PROTOCOL_DEVO);
+    PROTOCOL_Init(0);
+    PROTOCOL_SetBindState(3000);
+    PROTOCOL_CheckDialogs();
+    PROTOCOL_CheckDialogs();
+    EXPECT_EQ(0u, test_tones.size()); /* binding: no tune yet */
+    PROTOCOL_SetBindState(0);
+    PROTOCOL_CheckDialogs();
+    EXPECT_EQ((std::vector<int>{MUSIC_DONE_BINDING}), TuneDir::Events());
+    test_tones.clear();
+    PROTOCOL_CheckDialogs(); /* the dialog is gone: the tune is not repeated */
+    EXPECT_EQ(0u, test_tones.size());
 }
 
 TEST_F(ProtocolManager, OptionParsing)

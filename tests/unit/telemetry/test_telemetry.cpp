@@ -9,6 +9,7 @@
 #include "telemetry.h"
 #include "testhost.h"
 #include "tx.h"
+#include "../music/tune_dir.h"
 
 namespace
 {
@@ -360,6 +361,22 @@ TEST_F(TelemAlarm, TunesRepeatPerSlotTwoSecondsApart)
     Run(6000, 500);
     EXPECT_GT(test_tones.size(), after_first);
     ASSERT_EQ(0, chdir(cwd));
+}
+
+TEST_F(TelemAlarm, EachSlotSoundsItsOwnTune)
+{
+    TuneDir dir;
+    dir.WriteOneNotePerEvent();
+    Transmitter.volume = 10;
+    for (int slot = 0; slot < TELEM_ALARM_COUNT; slot++) {
+        TELEMETRY_ResetState();
+        memset(Model.telem_alarm, 0, sizeof(Model.telem_alarm));
+        Model.telem_alarm[slot] = TELEM_DEVO_RPM1;
+        Model.telem_alarm_val[slot] = 100;
+        test_tones.clear();
+        Run(600, 101); /* every slot comes round once */
+        EXPECT_EQ((std::vector<int>{MUSIC_TELEMALARM1 + slot}), TuneDir::Events()) << "slot " << slot;
+    }
 }
 
 } // namespace
