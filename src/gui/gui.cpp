@@ -478,6 +478,11 @@ static unsigned handle_buttons(u32 button, unsigned flags, void *data)
                 touched_removed = 0;
             return 1;
         }
+        /* A hidden widget takes no input, even when selected; the release of
+         * a press it took while shown still goes to it to finish that press. */
+        int finishing = (flags & BUTTON_RELEASE) && target == objTOUCHED;
+        if (target && (target->flags & OBJ_HIDDEN) && !finishing)
+            target = NULL;
         int taken = target ? GUI_ObjButton(target, button, flags) : 0;
         if (flags & BUTTON_RELEASE)
             objTOUCHED = NULL;
@@ -566,7 +571,7 @@ void GUI_TouchRelease(void)
 void GUI_HandleInput(int source, int value)
 {
     guiObject_t *obj = objSELECTED;
-    if (!obj || obj->Type != TextSelect)
+    if (!obj || obj->Type != TextSelect || (obj->flags & OBJ_HIDDEN))
         return;
     guiTextSelect_t *select = (guiTextSelect_t *)obj;
     if (!select->InputValueCB)

@@ -187,6 +187,84 @@ TEST_F(GuiCore, HiddenObjectsAreNotSelectableAndGetNoInput)
     EXPECT_TRUE(p[0].presses.empty());
 }
 
+/* A widget hidden while selected takes no buttons and no moved inputs; the
+ * buttons pass on to the handlers behind, and it takes them again once shown. */
+TEST_F(GuiCore, HiddenSelectionGetsNoInput)
+{
+    static std::vector<u32> behind_saw;
+    static std::vector<int> steps;
+    static int inputs;
+    behind_saw.clear();
+    steps.clear();
+    inputs = 0;
+    static buttonAction_t behind;
+    BUTTON_RegisterCallback(&behind, 0x3F000, BUTTON_PRESS,
+                            [](u32 b, unsigned, void *) -> unsigned {
+                                behind_saw.push_back(b);
+                                return 1;
+                            },
+                            NULL);
+    guiObject_t *label = Make(0, 0, true);
+    static guiTextSelect_t ts;
+    LabelDesc d = Desc(LABEL_CENTER);
+    GUI_CreateTextSourcePlate(
+        &ts, 0, 20, 50, 10, &d, [](guiObject_t *, void *) { steps.push_back(100); },
+        [](guiObject_t *, int dir, void *) -> const char * {
+            if (dir)
+                steps.push_back(dir);
+            return "v";
+        },
+        [](guiObject_t *, int, int, void *) -> const char * {
+            inputs++;
+            return "v";
+        },
+        NULL);
+    guiObject_t *sel = (guiObject_t *)&ts;
+    struct {
+        guiObject_t *obj;
+        int button;
+    } cases[] = {
+        {label, BUT_ENTER}, {sel, BUT_LEFT}, {sel, BUT_RIGHT}, {sel, BUT_ENTER},
+    };
+    for (auto &c : cases) {
+        behind_saw.clear();
+        GUI_SetSelected(c.obj);
+        GUI_SetHidden(c.obj, 1);
+        Down(c.button);
+        Hold(600); /* long presses too */
+        Up(c.button);
+        EXPECT_TRUE(p[0].presses.empty()) << c.button;
+        EXPECT_TRUE(steps.empty()) << c.button;
+        EXPECT_EQ(std::vector<u32>{CHAN_ButtonMask(c.button)}, behind_saw) << c.button;
+        GUI_SetHidden(c.obj, 0);
+    }
+    GUI_SetSelected(sel);
+    GUI_SetHidden(sel, 1);
+    GUI_HandleInput(3, 10000);
+    EXPECT_EQ(0, inputs);
+    /* shown again: everything reaches it */
+    GUI_SetHidden(sel, 0);
+    GUI_HandleInput(3, 10000);
+    EXPECT_EQ(1, inputs);
+    Click(BUT_LEFT);
+    EXPECT_EQ(std::vector<int>{-1}, steps);
+    GUI_SetSelected(label);
+    Click(BUT_ENTER);
+    EXPECT_EQ((std::vector<int>{0, -1}), p[0].presses);
+    /* hidden in the middle of a press it took: the press is finished, and the
+     * next one after showing it again steps exactly once */
+    steps.clear();
+    GUI_SetSelected(sel);
+    Down(BUT_RIGHT);
+    GUI_SetHidden(sel, 1);
+    Up(BUT_RIGHT);
+    GUI_SetHidden(sel, 0);
+    steps.clear();
+    Click(BUT_RIGHT);
+    EXPECT_EQ(std::vector<int>{1}, steps);
+    BUTTON_UnregisterCallback(&behind);
+}
+
 TEST_F(GuiCore, AfterRemoveAllTheNextRefreshClearsTheWholeScreen)
 {
     Make(0, 0, false, "Old");
