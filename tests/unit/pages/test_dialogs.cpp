@@ -1,4 +1,5 @@
 #include "config/template.h"
+#include "main.h"
 #include "page_fixture.h"
 #include "protocol/protocol.h"
 #include "timer.h"
@@ -256,4 +257,26 @@ TEST_F(Dialogs, StandardMixerResetCancelKeepsModel)
     struct Limit def;
     MIXER_SetDefaultLimit(&def);
     EXPECT_EQ(def.max, Model.limits[0].max);
+}
+
+/* The same through the main loop's user-interface tick, as on the transmitter. */
+TEST_F(Dialogs, SafetyThroughTheMainLoop)
+{
+    auto ui_tick = []() {
+        TEST_AdvanceMs(100);
+        priority_ready |= 1 << LOW_PRIORITY;
+        EventLoop();
+    };
+    Throttle(10);
+    PROTOCOL_Init(0);
+    ui_tick();
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ("Ch3 is 100%,\nsafe value = -100%", Text());
+    ExpectFrame("dialog_safety"); /* drawn by the loop's refresh */
+    Throttle(0);
+    ui_tick();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(1, inits());
+    ui_tick();
+    ExpectFrame("main_empty"); /* the page beneath is whole again */
 }
