@@ -303,7 +303,13 @@ void random_model(struct Model *m)
     if (rnd(2))
         strcpy(m->icon, "modelico/ic.bmp");
     m->type = (u8)rnd(MODELTYPE_LAST);
-    m->protocol = rnd(2) ? PROTOCOL_DSMX : PROTOCOL_NONE;
+    static const u8 protocols[] = {PROTOCOL_NONE, PROTOCOL_DSMX, PROTOCOL_WK2801};
+    m->protocol = protocols[rnd(3)];
+    if (m->protocol == PROTOCOL_WK2801) {
+        m->proto_opts[0] = (s16)rnd_range(-127, 127);
+        m->proto_opts[1] = (s16)rnd(2);
+        m->proto_opts[2] = (s16)(rnd_range(0, 100) * 10);
+    }
     m->num_channels = (u8)rnd(13);
     m->fixed_id = rnd(2) ? rand32_r(&seed, 0) : 0;
     m->tx_power = m->protocol == PROTOCOL_DSMX ? (u8)rnd(TXPOWER_LAST) : (u8)TXPOWER_150mW;
@@ -348,6 +354,20 @@ void random_model(struct Model *m)
             unsigned np = CURVE_NumPoints(&x->curve);
             for (unsigned p = 0; p < np && p < CURVE_POINT_COUNT; p++)
                 x->curve.points[p] = (s8)rnd_range(-127, 127);
+        }
+    }
+    int ppm_mode = (int)rnd(4);
+    if (ppm_mode != PPM_IN_OFF) {
+        m->num_ppmin = (u8)(ppm_mode << 6 | rnd(64));
+        m->ppmin_centerpw = (u16)rnd_range(1, 65535);
+        m->ppmin_deltapw = (u16)rnd_range(1, 65535);
+        if (ppm_mode == PPM_IN_TRAIN1 || ppm_mode == PPM_IN_TRAIN2)
+            m->train_sw = rnd_src();
+        for (int i = 0; i < PPM_INPUT_COUNT; i++) {
+            if (ppm_mode == PPM_IN_TRAIN1) /* channel indices */
+                m->ppm_map[i] = (s8)(rnd(3) ? rnd_range(0, OUTPUT_CHANNEL_COUNT - 1) : -1);
+            else if (ppm_mode == PPM_IN_TRAIN2) /* input sources */
+                m->ppm_map[i] = (s8)(rnd(3) ? rnd_range(0, NUM_SOURCES) : -1);
         }
     }
     for (int i = 0; i < TRIM_COUNT; i++) {
@@ -432,9 +452,25 @@ void random_model(struct Model *m)
     }
 }
 
+/* A protocol with a numeric option, a list option and a stepped numeric one. */
+const char *const roundtrip_opts[] = {"Freq-Fine", "-127", "127", NULL, "Telemetry", "On", "Off", NULL,
+                                      "Power",     "0",    "1000", "3276810", NULL, NULL};
+uintptr_t roundtrip_cmds(enum ProtoCmds cmd)
+{
+    switch (cmd) {
+    case PROTOCMD_GETOPTIONS: return (uintptr_t)roundtrip_opts;
+    case PROTOCMD_TELEMETRYSTATE: return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
+    default: return 0;
+    }
+}
+
 TEST_F(ModelSave, RandomModelsRoundTrip)
 {
     static struct Model expect;
+    struct Restore {
+        ProtoCmdFunc old = PROTOCOL_SetCmds(PROTOCOL_WK2801, roundtrip_cmds);
+        ~Restore() { PROTOCOL_SetCmds(PROTOCOL_WK2801, old); }
+    } restore;
     for (int round = 0; round < 150; round++) {
         random_model(&expect);
         Model = expect;
