@@ -8,6 +8,7 @@
 #include "model.h"
 #include "music.h"
 #include "pages/128x64x1/pages.h"
+#include "stdmixer.h"
 #include "telemetry.h"
 #include "tx.h"
 
@@ -496,7 +497,11 @@ void PROTOCOL_ChangeProtocol(int protocol)
     if (!PROTOCOL_HasPowerAmp(Model.protocol))
         Model.tx_power = TXPOWER_150mW;
     memset(Model.proto_opts, 0, sizeof(Model.proto_opts));
-    RemapChannelsForProtocol(old < PROTOCOL_COUNT ? ProtocolChannelMap[old] : NULL);
+    /* a standard-mode model keeps its fixed functions: its own engine reorders it */
+    if (Model.mixer_mode == MIXER_STANDARD)
+        STDMIXER_SetChannelOrderByProtocol();
+    else
+        RemapChannelsForProtocol(old < PROTOCOL_COUNT ? ProtocolChannelMap[old] : NULL);
 }
 
 /* ---- option tables ---- */

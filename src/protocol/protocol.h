@@ -132,7 +132,8 @@ int PROTOCOL_HasPowerAmp(int protocol);
 int PROTOCOL_SetSwitch(int module);
 void PROTOCOL_InitModules(void);
 /* A protocol change from the model page: stop, load, channel count, power,
- * options cleared, mixers remapped to the new channel order. */
+ * options cleared, channels reordered for the new protocol (advanced mode:
+ * mixers remapped from the old order; standard mode: by its engine). */
 void PROTOCOL_ChangeProtocol(int protocol);
 
 /* Chip select of a module; frames every chip transfer. */

@@ -171,4 +171,20 @@ TEST_F(Remap, ProtocolChangeRemapsFromTheOldOrder)
     PROTO_Cmds = NULL;
 }
 
+TEST_F(Remap, ProtocolChangeLeavesAStandardModelToItsEngine)
+{
+    BuildFor(EATRG);
+    Model.mixer_mode = MIXER_STANDARD;
+    Model.protocol = PROTOCOL_DEVO;
+    Transmitter.module_enable[CYRF6936].port = 1;
+    PROTOCOL_ChangeProtocol(PROTOCOL_DSMX);
+    EXPECT_EQ(PROTOCOL_DSMX, Model.protocol);
+    /* the mixer list is not remapped behind the standard engine's back */
+    EXPECT_EQ(0, ChannelOfMixer(INP_ELEVATOR));
+    EXPECT_EQ(1, ChannelOfMixer(INP_AILERON));
+    EXPECT_EQ(2, ChannelOfMixer(INP_THROTTLE));
+    EXPECT_EQ(INP_ELEVATOR * 10, Model.limits[0].subtrim);
+    PROTO_Cmds = NULL;
+}
+
 } // namespace
