@@ -110,6 +110,10 @@ with Emulator(binary, srcdir, probe=True) as emu:
     t.check(emu.wait_readout("ch4", "33.28%"), "rudder through the expo curve")
     emu.key("z")
     t.check(emu.wait_readout("ch5", "50.00%"), "GEAR1 gives +50 % on Ch5")
+    emu.key("x")  # RUD DR1: throttle hold, a fixed -100 % replacing the throttle curve
+    t.check(emu.wait_readout("ch3", "-100.00%"), "RUD DR1 holds the throttle at -100 %")
+    emu.key("x")
+    t.check(emu.wait_readout("ch3", "30.00%"), "back to the throttle curve when released")
     emu.power_off()
     t.check(emu.wait_exit() == 0, "power-off exits 0")
 
