@@ -247,6 +247,42 @@ TEST_F(Shapes, FilledTriangles)
     }
 }
 
+/* Small shapes worked out by hand from the stepping rules: where a line
+ * steps (error starting at dx / 2), which octant points a circle reaches,
+ * and how the filled triangle splits its rows at the middle corner. */
+TEST_F(Shapes, StepRulesPixelForPixel)
+{
+    struct {
+        const char *what;
+        void (*draw)(void);
+        int x, y, w, h;
+        const char *pic;
+    } cases[] = {
+        {"shallow line", [] { LCD_DrawLine(0, 0, 4, 2, 1); }, 0, 0, 5, 3, "##...\n..##.\n....#\n"},
+        {"steep line", [] { LCD_DrawLine(0, 0, 1, 3, 1); }, 0, 0, 2, 4, "#.\n#.\n.#\n.#\n"},
+        {"steep line backwards", [] { LCD_DrawLine(1, 3, 0, 0, 1); }, 0, 0, 2, 4, "#.\n#.\n.#\n.#\n"},
+        {"circle r 3", [] { LCD_DrawCircle(10, 10, 3, 1); }, 7, 7, 7, 7,
+         "..###..\n.#...#.\n#.....#\n#.....#\n#.....#\n.#...#.\n..###..\n"},
+        {"filled circle r 2", [] { LCD_FillCircle(10, 10, 2, 1); }, 8, 8, 5, 5,
+         ".###.\n#####\n#####\n#####\n.###.\n"},
+        {"filled triangle, middle corner to the right", [] { LCD_FillTriangle(0, 4, 4, 2, 0, 0, 1); }, 0, 0, 5, 5,
+         "#....\n###..\n#####\n###..\n#....\n"},
+        {"filled triangle, divisions toward zero", [] { LCD_FillTriangle(3, 5, 4, 0, 0, 3, 1); }, 0, 0, 5, 6,
+         "....#\n...##\n..###\n#####\n.####\n...#.\n"},
+        {"round rectangle r 2", [] { LCD_DrawRoundRect(0, 0, 9, 7, 2, 1); }, 0, 0, 9, 7,
+         ".#######.\n#.......#\n#.......#\n#.......#\n#.......#\n#.......#\n.#######.\n"},
+        {"filled round rectangle r 2", [] { LCD_FillRoundRect(0, 0, 9, 7, 2, 1); }, 0, 0, 9, 7,
+         ".#######.\n#########\n#########\n#########\n#########\n#########\n.#######.\n"},
+    };
+    for (auto &c : cases) {
+        LCD_Clear(0);
+        c.draw();
+        std::string pic = c.pic;
+        EXPECT_EQ(pic, Area(c.x, c.y, c.w, c.h)) << c.what;
+        EXPECT_EQ((int)std::count(pic.begin(), pic.end(), '#'), CountOn()) << c.what;
+    }
+}
+
 /* ---- golden frames: each primitive at the edges of the screen ---- */
 
 TEST_F(Shapes, GoldenLines)
