@@ -63,6 +63,11 @@ class CheckFile(unittest.TestCase):
         self.assertNotIn('gone', src)
         self.assertEqual('A\nB', texts.unescape('"A\\nB"'))
 
+    def test_call_arguments_find_every_literal(self):
+        src = texts.strip_comments('a = _tr(s ? "Volt" : "TelemV"); b = _tr(f(x), "no"); c = LCD_tr("not");'
+                                   ' d = _tr("a)b");')
+        self.assertEqual(['s ? "Volt" : "TelemV"', 'f(x), "no"', '"a)b"'], texts.call_arguments(src, '_tr'))
+
     def test_fnv16_matches_the_firmware_rule(self):
         self.assertEqual(0x811C ^ 0x9DC5, texts.fnv16(''))
 

@@ -9,9 +9,9 @@ translate them.
                                  untranslated texts are only warned about
     texts.py --strict            the same, untranslated texts are faults too
 
-A text passes through _tr either as a literal, _tr("..."), or from a table,
-_tr(names[i]...): then every string of that table's initializer in the same
-file is taken.
+A text passes through _tr as literals in its argument, _tr("...") or
+_tr(c ? "a" : "b"), or from a table, _tr(names[i]...): then every string of
+that table's initializer in the same file is taken.
 
 The check, for each filesystem/devo12e/language/lang* file: it translates every
 text, holds no more entries than the reader takes (429) and fits its pool (8192
@@ -86,13 +86,37 @@ def firmware_texts():
             continue
         src = strip_comments(open(path, encoding='utf-8').read())
         rel = os.path.relpath(path, ROOT)
-        for lit in re.findall(r'\b_tr\(\s*(' + LITERAL + r')\s*\)', src):
-            texts.setdefault(unescape(lit), rel)
-        for name in re.findall(r'\b_tr\(\s*([A-Za-z_]\w*)\s*\[', src):
-            for t in table_strings(src, name):
-                if t:
-                    texts.setdefault(t, rel)
+        for arg in call_arguments(src, '_tr'):
+            lits = re.findall(LITERAL, arg)
+            table = re.match(r'\s*([A-Za-z_]\w*)\s*\[', arg)
+            if lits:  # _tr("text"), _tr(cond ? "a" : "b")
+                for lit in lits:
+                    texts.setdefault(unescape(lit), rel)
+            elif table:  # _tr(names[i]...)
+                for t in table_strings(src, table.group(1)):
+                    if t:
+                        texts.setdefault(t, rel)
     return texts
+
+
+def call_arguments(src, func):
+    """The argument text of every call of func, parentheses balanced."""
+    args = []
+    for m in re.finditer(r'\b' + func + r'\(', src):
+        depth, i = 1, m.end()
+        while i < len(src) and depth:
+            if src[i] == '"':
+                j = i + 1
+                while j < len(src) and src[j] != '"':
+                    j += 2 if src[j] == '\\' else 1
+                i = j
+            elif src[i] == '(':
+                depth += 1
+            elif src[i] == ')':
+                depth -= 1
+            i += 1
+        args.append(src[m.end():i - 1])
+    return args
 
 
 def fnv16(text):
