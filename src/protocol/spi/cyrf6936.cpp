@@ -11,7 +11,7 @@
 /* Module wiring behind the multi-module switch (high byte of the enable pin). */
 enum CyrfVariant { CYRF_STANDARD = 0, CYRF_AWA24S = 1, CYRF_BUYCHINA = 2 };
 
-static void write_register_multi(u8 address, const u8 *data, u8 length)
+static void WriteRegisterMulti(u8 address, const u8 *data, u8 length)
 {
     PROTO_CS_LO(CYRF6936);
     PROTOSPI_xfer(CYRF_WRITE | address);
@@ -20,7 +20,7 @@ static void write_register_multi(u8 address, const u8 *data, u8 length)
     PROTO_CS_HI(CYRF6936);
 }
 
-static void read_register_multi(u8 address, u8 *data, u8 length)
+static void ReadRegisterMulti(u8 address, u8 *data, u8 length)
 {
     PROTO_CS_LO(CYRF6936);
     PROTOSPI_xfer(address);
@@ -29,12 +29,12 @@ static void read_register_multi(u8 address, u8 *data, u8 length)
     PROTO_CS_HI(CYRF6936);
 }
 
-void CYRF_WriteRegister(u8 address, u8 data) { write_register_multi(address, &data, 1); }
+void CYRF_WriteRegister(u8 address, u8 data) { WriteRegisterMulti(address, &data, 1); }
 
 u8 CYRF_ReadRegister(u8 address)
 {
     u8 data;
-    read_register_multi(address, &data, 1);
+    ReadRegisterMulti(address, &data, 1);
     return data;
 }
 
@@ -70,26 +70,32 @@ static enum CyrfVariant module_variant(void)
     }
 }
 
+/* The AWA24S module switches its amplifier through the multi-module switch. */
+static void AWA24S_SetTxRxMode(enum TXRX_State mode)
+{
+    if (mode == TX_EN) {
+        CYRF_WriteRegister(CYRF_0D_IO_CFG, 0x40);
+        SPI_ConfigSwitch(0x8F, 0x8E);
+    } else {
+        CYRF_WriteRegister(CYRF_0D_IO_CFG, 0x00);
+        SPI_ConfigSwitch(0x0F, 0x0E);
+    }
+}
+
+/* The BUYCHINA module has the PA and LNA enable lines swapped. */
+static void BUYCHINA_SetTxRxMode(enum TXRX_State mode)
+{
+    CYRF_WriteRegister(CYRF_0E_GPIO_CTRL, mode == TX_EN ? 0x20 : mode == RX_EN ? 0x80 : 0x00);
+}
+
 void CYRF_SetTxRxMode(enum TXRX_State mode)
 {
     /* force the end state: idle, synth-TX or synth-RX */
     static const u8 xact[3] = {0x24, 0x28, 0x2C};
     CYRF_WriteRegister(CYRF_0F_XACT_CFG, xact[mode <= RX_EN ? mode : TXRX_OFF]);
     switch (module_variant()) {
-    case CYRF_AWA24S:
-        /* the amplifier is switched through the multi-module switch */
-        if (mode == TX_EN) {
-            CYRF_WriteRegister(CYRF_0D_IO_CFG, 0x40);
-            SPI_ConfigSwitch(0x8F, 0x8E);
-        } else {
-            CYRF_WriteRegister(CYRF_0D_IO_CFG, 0x00);
-            SPI_ConfigSwitch(0x0F, 0x0E);
-        }
-        break;
-    case CYRF_BUYCHINA:
-        /* this module has the PA and LNA enable lines swapped */
-        CYRF_WriteRegister(CYRF_0E_GPIO_CTRL, mode == TX_EN ? 0x20 : mode == RX_EN ? 0x80 : 0x00);
-        break;
+    case CYRF_AWA24S: AWA24S_SetTxRxMode(mode); break;
+    case CYRF_BUYCHINA: BUYCHINA_SetTxRxMode(mode); break;
     default: CYRF_WriteRegister(CYRF_0E_GPIO_CTRL, mode == TX_EN ? 0x80 : mode == RX_EN ? 0x20 : 0x00); break;
     }
 }
@@ -108,27 +114,27 @@ void CYRF_ConfigCRCSeed(u16 crc)
     CYRF_WriteRegister(CYRF_16_CRC_SEED_MSB, crc >> 8);
 }
 
-void CYRF_ConfigSOPCode(const u8 *sopcodes) { write_register_multi(CYRF_22_SOP_CODE, sopcodes, 8); }
+void CYRF_ConfigSOPCode(const u8 *sopcodes) { WriteRegisterMulti(CYRF_22_SOP_CODE, sopcodes, 8); }
 
-void CYRF_ConfigDataCode(const u8 *datacodes, u8 len) { write_register_multi(CYRF_23_DATA_CODE, datacodes, len); }
+void CYRF_ConfigDataCode(const u8 *datacodes, u8 len) { WriteRegisterMulti(CYRF_23_DATA_CODE, datacodes, len); }
 
 void CYRF_WritePreamble(u32 preamble)
 {
     const u8 bytes[3] = {(u8)preamble, (u8)(preamble >> 8), (u8)(preamble >> 16)};
-    write_register_multi(CYRF_24_PREAMBLE, bytes, 3);
+    WriteRegisterMulti(CYRF_24_PREAMBLE, bytes, 3);
 }
 
 void CYRF_WriteDataPacketLen(const u8 *dpbuffer, u8 len)
 {
     CYRF_WriteRegister(CYRF_01_TX_LENGTH, len);
     CYRF_WriteRegister(CYRF_02_TX_CTRL, CYRF_TX_CLR);
-    write_register_multi(CYRF_20_TX_BUFFER, dpbuffer, len);
+    WriteRegisterMulti(CYRF_20_TX_BUFFER, dpbuffer, len);
     CYRF_WriteRegister(CYRF_02_TX_CTRL, CYRF_TX_GO);
 }
 
 void CYRF_WriteDataPacket(const u8 *dpbuffer) { CYRF_WriteDataPacketLen(dpbuffer, 16); }
 
-void CYRF_ReadDataPacketLen(u8 *dpbuffer, u8 length) { read_register_multi(CYRF_21_RX_BUFFER, dpbuffer, length); }
+void CYRF_ReadDataPacketLen(u8 *dpbuffer, u8 length) { ReadRegisterMulti(CYRF_21_RX_BUFFER, dpbuffer, length); }
 
 void CYRF_StartReceive(void) { CYRF_WriteRegister(CYRF_05_RX_CTRL, CYRF_RX_GO); }
 
@@ -151,7 +157,7 @@ void CYRF_GetMfgData(u8 *data)
     }
     /* the id fuses are readable only while the register holds 0xFF */
     CYRF_WriteRegister(CYRF_25_MFG_ID, 0xFF);
-    read_register_multi(CYRF_25_MFG_ID, data, 6);
+    ReadRegisterMulti(CYRF_25_MFG_ID, data, 6);
     CYRF_WriteRegister(CYRF_25_MFG_ID, 0x00);
 }
 
