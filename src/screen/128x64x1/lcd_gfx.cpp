@@ -38,7 +38,12 @@ static void point(s32 x, s32 y, u16 color)
 
 void LCD_DrawFastVLine(s16 x, s16 y, s16 h, u16 color)
 {
-    if (h <= 0)
+    /* A column left of the screen shows nothing. Its window's left column
+     * would wrap to the far right, and the cursor stepping past it lands on
+     * column 0 without leaving the window: the column would be drawn as a
+     * streak along its first row (the left half of a filled circle at the
+     * left edge did that). */
+    if (h <= 0 || x < 0)
         return;
     LCD_DrawStart((unsigned)x, (unsigned)y, (unsigned)x, (unsigned)(y + h - 1), DRAW_NWSE);
     for (int i = 0; i < h; i++)

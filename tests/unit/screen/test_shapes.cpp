@@ -190,6 +190,46 @@ TEST_F(Shapes, CirclesLieOnTheirRadius)
     }
 }
 
+/* A circle cut by the screen's edges shows exactly the on-screen part of the
+ * same circle drawn in the middle. */
+TEST_F(Shapes, CirclesAtTheEdgesAreCutNotBent)
+{
+    struct {
+        int cx, cy, r;
+    } cases[] = {{0, 63, 7}, {0, 0, 20}, {2, 32, 9}, {127, 0, 9}, {127, 63, 12}, {5, 60, 6}, {0, 30, 1}};
+    for (int filled = 0; filled < 2; filled++) {
+        for (auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << (filled ? "filled " : "outline ") << c.cx << "," << c.cy << " r=" << c.r);
+            LCD_Clear(0);
+            if (filled)
+                LCD_FillCircle(64, 32, (u16)c.r, 1);
+            else
+                LCD_DrawCircle(64, 32, (u16)c.r, 1);
+            std::set<std::pair<int, int>> want;
+            for (auto &p : lit()) {
+                int x = p.first - 64 + c.cx, y = p.second - 32 + c.cy;
+                if (x >= 0 && x < 128 && y >= 0 && y < 64)
+                    want.insert({x, y});
+            }
+            LCD_Clear(0);
+            if (filled)
+                LCD_FillCircle((u16)c.cx, (u16)c.cy, (u16)c.r, 1);
+            else
+                LCD_DrawCircle((u16)c.cx, (u16)c.cy, (u16)c.r, 1);
+            EXPECT_EQ(want, lit());
+        }
+    }
+    /* columns left of the screen draw nothing; those reaching above it keep
+     * their on-screen part */
+    LCD_Clear(0);
+    LCD_DrawFastVLine(-1, 10, 20, 1);
+    LCD_DrawFastVLine(-30, 0, 64, 1);
+    EXPECT_EQ(0, CountOn());
+    LCD_DrawFastVLine(4, -5, 8, 1);
+    EXPECT_EQ(3, CountOn());
+    EXPECT_EQ("#\n#\n#\n.\n", Area(4, 0, 1, 4));
+}
+
 TEST_F(Shapes, FilledTriangles)
 {
     /* all corners on one row: a single row from the smallest to the largest x */
