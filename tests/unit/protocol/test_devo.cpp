@@ -248,6 +248,67 @@ TEST_F(Devo, DataPacketsForTwelveChannelsAndAlternatingBeacons)
     EXPECT_EQ(0xCB, p[10][0]);
 }
 
+/* Once bound, the CRC seed c * 256 + c and the SOP code follow from the first
+ * three manufacturer bytes: c = (m0 + (m1 >> 6) + m2) mod 256, 1 instead of 0;
+ * SOP index = ((4 * m0 + m1 + m2) mod 256) mod 10. Worked out by hand. */
+TEST_F(Devo, BoundCodesFollowFromTheManufacturerId)
+{
+    struct {
+        u8 m0, m1, m2;
+        u8 crc, sop;
+    } cases[] = {
+        {0x12, 0xC6, 0x57, 0x6C, 1}, /* 0x12 + 3 + 0x57; 0x165 -> 0x65 = 101 */
+        {0x80, 0x00, 0x80, 0x01, 8}, /* 0x100 wraps to 0, taken as 1; 0x280 -> 0x80 = 128 */
+        {0x00, 0xC0, 0xFD, 0x01, 9}, /* 3 + 0xFD = 0x100 -> 1; 0x1BD -> 0xBD = 189 */
+        {0x40, 0x00, 0x00, 0x40, 0}, /* 4 * 0x40 = 0x100 -> 0, not 256 mod 10 = 6 */
+        {0xFF, 0x7F, 0x01, 0x01, 4}, /* 0xFF + 1 + 1 = 0x101 -> 1; 0x47C -> 0x7C = 124 */
+    };
+    for (auto &c : cases) {
+        chip.mfg[0] = c.m0;
+        chip.mfg[1] = c.m1;
+        chip.mfg[2] = c.m2;
+        test_bus.clear();
+        init(123456);
+        auto xs = cyrf_xacts();
+        /* the bound codes are the last seed and SOP code written by the set-up */
+        auto lsb = cyrf_writes_to(xs, CYRF_15_CRC_SEED_LSB), msb = cyrf_writes_to(xs, CYRF_16_CRC_SEED_MSB);
+        ASSERT_FALSE(lsb.empty());
+        ASSERT_FALSE(msb.empty());
+        EXPECT_EQ(c.crc, lsb.back()) << std::hex << (int)c.m0 << " " << (int)c.m1 << " " << (int)c.m2;
+        EXPECT_EQ(c.crc, msb.back());
+        Bytes sop;
+        for (auto &x : xs)
+            if (x.write && x.reg == CYRF_22_SOP_CODE)
+                sop = x.data;
+        const u8 sopcodes[10][8] = {
+            {0x3C, 0x37, 0xCC, 0x91, 0xE2, 0xF8, 0xCC, 0x91}, {0x9B, 0xC5, 0xA1, 0x0F, 0xAD, 0x39, 0xA2, 0x0F},
+            {0xEF, 0x64, 0xB0, 0x2A, 0xD2, 0x8F, 0xB1, 0x2A}, {0x66, 0xCD, 0x7C, 0x50, 0xDD, 0x26, 0x7C, 0x50},
+            {0x5C, 0xE1, 0xF6, 0x44, 0xAD, 0x16, 0xF6, 0x44}, {0x5A, 0xCC, 0xAE, 0x46, 0xB6, 0x31, 0xAE, 0x46},
+            {0xA1, 0x78, 0xDC, 0x3C, 0x9E, 0x82, 0xDC, 0x3C}, {0xB9, 0x8E, 0x19, 0x74, 0x6F, 0x65, 0x18, 0x74},
+            {0xDF, 0xB1, 0xC0, 0x49, 0x62, 0xDF, 0xC1, 0x49}, {0x97, 0xE5, 0x14, 0x72, 0x7F, 0x1A, 0x14, 0x72},
+        };
+        EXPECT_EQ(Bytes(sopcodes[c.sop], sopcodes[c.sop] + 8), sop) << "SOP index " << (int)c.sop;
+        CLOCK_StopTimer();
+    }
+}
+
+/* The upper beacon fills bytes 1-4 only; bytes 5-8 are what the buffer held
+ * from the packet before it (as sent, scrambled), scrambled once more. */
+TEST_F(Devo, UpperBeaconKeepsBytesFiveToEightOfThePreviousPacket)
+{
+    Model.num_channels = 12;
+    for (int i = 0; i < 12; i++)
+        Channels[i] = 1000 * (i + 1);
+    init(123456);
+    auto p = periods(20);
+    ASSERT_EQ(0xC8, p[19][0]);
+    Bytes upper = unscramble(p[19]);
+    EXPECT_EQ(Bytes(p[18].begin() + 5, p[18].begin() + 9), Bytes(upper.begin() + 5, upper.begin() + 9));
+    /* the lower beacon writes all eight slots */
+    Bytes lower = unscramble(p[9]);
+    EXPECT_EQ(Bytes(8, 0), Bytes(lower.begin() + 1, lower.begin() + 9));
+}
+
 TEST_F(Devo, SixChannelsUseTwoGroupsAndTheLowerBeaconOnly)
 {
     Model.num_channels = 6;
