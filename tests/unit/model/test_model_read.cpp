@@ -180,6 +180,14 @@ TEST_F(ModelFile, ErrorLinesAreReported)
         {"[weather]\nsun=1\n", 2, "Unknown Section: 'weather'\n"},
         {"[datalog]\nfoo=1\nsource=Nothing\n", 0, ""},
         {"[protocol_opts]\nTelemetry=On\n", 0, ""}, /* no options: accepted */
+        {"[virtchan2]\ntemplate=weird\n", 0, "virtchan2: Unknown template: weird\n"},
+        {"[virtchan2]\ncolour=red\n", 2, "virtchan2: Unknown key: colour\n"},
+        {"[telemalarm1]\nbelow=1\n", 2, "Unknown Section: 'telemalarm1'\n"},
+        {"[safety]\nNoSuchStick=max\n", 2, "Unknown Section: 'safety'\n"},
+        {"[ppm-in]\nmap9=Ch1\n", 2, "Unknown Section: 'ppm-in'\n"},
+        {"[mixer]\nsrc=AIL\nswitch=Nowhere\n", 0, "mixer: Could not parse Source Nowhere\n"},
+        {"[trim1]\nneg=Sideways\n", 0, "trim1: Could not parse Button Sideways\n"},
+        {"[gui-128x64]\nBig-box=x\n", 0, "Could not parse coordinates from Big-box=x\n"},
     };
     for (const Case &c : cases) {
         Write("models/model1.ini", c.text);
