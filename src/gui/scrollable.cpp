@@ -279,7 +279,7 @@ guiObject_t *GUI_GetScrollableObj(guiScrollable_t *s, int row, int col)
 
 guiObject_t *GUI_ShowScrollableRowCol(guiScrollable_t *s, int absrow, int col)
 {
-    return resolve(s, absrow, col < 0 ? 0 : col);
+    return resolve(s, absrow, col);
 }
 
 /* The idx-th visible selectable widget of the counted rows (the last one if fewer). */

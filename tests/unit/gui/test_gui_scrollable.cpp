@@ -178,6 +178,38 @@ TEST_F(GuiScroll, ShowRowColScrollsToIt)
     EXPECT_EQ(7, GUI_ScrollableCurrentRow(s)); /* the row at the bottom of the window */
 }
 
+/* Rows and columns are resolved as in navigation: a negative column is the
+ * last widget of the row before, a column past the row's widgets the first
+ * of the next row. */
+TEST_F(GuiScroll, ShowRowColResolvesColumnsLikeNavigation)
+{
+    struct {
+        int row, col;
+        int want;     /* row * 10 + column of the answer, -1 for none */
+        int cur_row;  /* first row shown afterwards */
+    } cases[] = {
+        {12, 1, 121, 7},
+        {12, -1, 111, 6}, /* the last widget of row 11 */
+        {0, -1, -1, 0},   /* nothing before the first row */
+        {3, 2, 40, 0},    /* past the row's two widgets: row 4, column 0 */
+        {15, 2, -1, 0},   /* past the last row's widgets: none */
+        {16, 0, -1, 0},   /* past the end */
+    };
+    for (auto &c : cases) {
+        GUI_RemoveAllObjects();
+        guiScrollable_t *s = Make(16, 60, 2);
+        guiObject_t *o = GUI_ShowScrollableRowCol(s, c.row, c.col);
+        if (c.want < 0) {
+            EXPECT_EQ(nullptr, o) << c.row << "," << c.col;
+            continue;
+        }
+        ASSERT_TRUE(o) << c.row << "," << c.col;
+        GUI_SetSelected(o);
+        EXPECT_EQ(c.want, SelectedRow()) << c.row << "," << c.col;
+        EXPECT_EQ(c.cur_row, GUI_ScrollableCurrentRow(s)) << c.row << "," << c.col;
+    }
+}
+
 TEST_F(GuiScroll, TallRowBelowTheWindowIsBuiltButNotCounted)
 {
     /* rows 0-3 one unit, row 4 two units: 40 + 20 = 60 > 45 + 10 - 4 */
