@@ -248,6 +248,15 @@ TEST_F(Cyrf, BestChannelsPickQuietestAndMarkNeighbours)
     EXPECT_EQ(std::vector<u8>({20, 24, 60, 4}), scan(chip, 4, 4, 4, 80));
 }
 
+TEST_F(Cyrf, BestChannelsCompareOnlyTheLowFiveBitsOfTheRssi)
+{
+    memset(chip.rssi, 10, sizeof(chip.rssi));
+    chip.rssi[40] = 0xE1; /* level 1 with the upper status bits set */
+    chip.rssi[50] = 0x02;
+    chip.rssi[60] = 0x23; /* level 3 */
+    EXPECT_EQ(std::vector<u8>({40, 50, 60}), scan(chip, 3, 4, 4, 80));
+}
+
 TEST_F(Cyrf, BestChannelsRangeIsClamped)
 {
     memset(chip.rssi, 9, sizeof(chip.rssi));

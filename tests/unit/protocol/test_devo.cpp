@@ -423,6 +423,14 @@ TEST_F(Devo, TelemetryCallbackListensAfterThreeOfFourPackets)
     /* six receive windows: receive mode, receiver started, back to transmit */
     auto xact = cyrf_writes_to(xs, CYRF_0F_XACT_CFG);
     EXPECT_EQ(6, std::count(xact.begin(), xact.end(), 0x2C));
+    /* each window ends back in transmit mode, with the amplifier lines swapped back */
+    std::vector<u8> modes, amp;
+    for (int i = 0; i < 6; i++) {
+        modes.insert(modes.end(), {0x2C, 0x28});
+        amp.insert(amp.end(), {0x20, 0x80});
+    }
+    EXPECT_EQ(modes, xact);
+    EXPECT_EQ(amp, cyrf_writes_to(xs, CYRF_0E_GPIO_CTRL));
     EXPECT_EQ(std::vector<u8>(6, 0x80), cyrf_writes_to(xs, CYRF_05_RX_CTRL));
     EXPECT_EQ(std::vector<u8>({8, 12}), cyrf_writes_to(xs, CYRF_00_CHANNEL));
 }
