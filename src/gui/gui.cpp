@@ -322,10 +322,15 @@ void GUI_SetSelectable(guiObject_t *obj, u8 selectable)
 
 int GUI_IsSelectable(guiObject_t *obj) { return (obj->flags & OBJ_SELECTABLE) != 0; }
 
+static int can_select(guiObject_t *o)
+{
+    return (o->flags & (OBJ_HIDDEN | OBJ_SELECTABLE)) == OBJ_SELECTABLE;
+}
+
 void GUI_Select1stSelectableObj(void)
 {
     for (guiObject_t *o = objHEAD; o; o = o->next) {
-        if (o->flags & OBJ_SELECTABLE) {
+        if (can_select(o)) { /* a hidden object is not selectable */
             GUI_SetSelected(o);
             return;
         }
@@ -334,10 +339,6 @@ void GUI_Select1stSelectableObj(void)
 
 void GUI_SelectionNotify(void (*notify_cb)(guiObject_t *obj)) { select_notify = notify_cb; }
 
-static int can_select(guiObject_t *o)
-{
-    return (o->flags & (OBJ_HIDDEN | OBJ_SELECTABLE)) == OBJ_SELECTABLE;
-}
 
 guiObject_t *GUI_GetNextSelectable(guiObject_t *orig)
 {

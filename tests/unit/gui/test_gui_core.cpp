@@ -71,6 +71,32 @@ TEST_F(GuiCore, DownAndUpWalkTheSelectableObjectsAndWrap)
     }
 }
 
+TEST_F(GuiCore, SelectFirstSelectableSkipsHiddenAndPlainObjects)
+{
+    struct {
+        const char *layout; /* per object: s selectable, h hidden selectable, p plain */
+        int want;           /* index of the object selected, -1 for none */
+    } cases[] = {
+        {"hps", 2}, {"sph", 0}, {"pph", -1}, {"", -1}, {"phhs", 3},
+    };
+    for (auto &c : cases) {
+        GUI_RemoveAllObjects();
+        notified.clear();
+        GUI_SelectionNotify(notify);
+        guiObject_t *objs[6] = {};
+        for (int i = 0; c.layout[i]; i++) {
+            objs[i] = Make(i, i * 10, c.layout[i] != 'p');
+            if (c.layout[i] == 'h')
+                GUI_SetHidden(objs[i], 1);
+        }
+        GUI_Select1stSelectableObj();
+        guiObject_t *want = c.want < 0 ? nullptr : objs[c.want];
+        EXPECT_EQ(want, GUI_GetSelected()) << c.layout;
+        EXPECT_EQ(want ? 1u : 0u, notified.size()) << c.layout;
+        GUI_SelectionNotify(NULL);
+    }
+}
+
 TEST_F(GuiCore, UpWithNothingSelectedSelectsTheFirst)
 {
     guiObject_t *a = Make(0, 0, true);
