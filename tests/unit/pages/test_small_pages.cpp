@@ -225,3 +225,15 @@ TEST_F(SmallPages, PageTestRebuildsOnlyTheRangeTest)
     GUI_RefreshScreen();
     EXPECT_EQ(before, TEST_FramePBM());
 }
+
+TEST_F(SmallPages, UpOnFirstEntryWrapsToTheLast)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    Press(BUT_UP);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_model_last");
+    Press(BUT_ENTER);
+    EXPECT_EQ(PAGEID_MAINCFG, PAGE_GetID());
+}
