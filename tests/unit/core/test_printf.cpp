@@ -60,8 +60,9 @@ TEST(Formatter, SnprintfLimits)
     tfp_snprintf(buf, 6, "%8d", 1);
     EXPECT_STREQ("     ", buf); /* padded field cut to what fits */
 
-    /* limits 0 and 1 write nothing, not even a terminator */
-    for (int lim : {0, 1}) {
+    /* limits 0 and 1 write nothing, not even a terminator; nor does a negative
+     * limit other than the unbounded one (a length worked out past its end) */
+    for (int lim : {0, 1, -1, -100, (int)0x80000001}) {
         memset(buf, 'z', sizeof(buf));
         tfp_snprintf(buf, lim, "%d", 5);
         EXPECT_EQ('z', buf[0]) << lim;

@@ -5,8 +5,8 @@
 
 static void out(void *putp, putcf putf, int limit, int *count, char c)
 {
-    /* limit < 0 means unbounded (TFP_NOLIMIT is the most negative int) */
-    if (limit >= 0 && *count + 1 >= limit)
+    /* only TFP_NOLIMIT means unbounded; any other limit below 2 writes nothing */
+    if (limit != TFP_NOLIMIT && *count + 1 >= limit)
         return;
     putf(putp, c);
     (*count)++;
