@@ -17,7 +17,9 @@ TEST_F(MainLoop, FirstPassPlacesSticksByMode)
     struct {
         u8 mode;
         s32 in2, in3;
-    } cases[] = {{MODE_1, 0, -10000}, {MODE_2, -10000, 0}, {MODE_3, 0, -10000}, {MODE_4, -10000, 0}};
+    } cases[] = {{MODE_1, 0, -10000}, {MODE_2, -10000, 0}, {MODE_3, 0, -10000}, {MODE_4, -10000, 0},
+                 /* a mode outside 1-4 (a broken tx.ini) carries no throttle stick */
+                 {0, 0, 0},           {5, 0, 0}};
     for (auto &c : cases) {
         TEST_Reset();
         Transmitter.mode = c.mode;

@@ -103,9 +103,10 @@ void EMU_KeyUp(int code, const char *text, int shift)
 void set_stick_positions(void)
 {
     gui.throttle = gui.elevator = gui.aileron = gui.rudder = 5;
+    /* the throttle stick starts at the bottom; an unknown mode leaves all centred */
     if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
         gui.throttle = 0;
-    else
+    else if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
         gui.elevator = 0;
     gui.aux2 = gui.aux3 = gui.aux4 = gui.aux5 = gui.aux6 = gui.aux7 = 5;
 }
