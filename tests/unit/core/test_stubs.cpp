@@ -28,6 +28,17 @@ TEST(Stubs, SetPinOnModuleEntries)
     EXPECT_EQ(0xFFFFFFFFu, Transmitter.module_enable[A7105].port);
     EXPECT_EQ(0x1f, Transmitter.module_enable[A7105].pin);
 
+    /* pin numbers with leading zeros: 00 is pin 0, 07 pin 7 */
+    struct {
+        const char *name;
+        u16 pin;
+    } zeros[] = {{"E00", 0x0001}, {"a07", 0x0080}, {"C0", 0x0001}};
+    for (auto &z : zeros) {
+        TEST_ClearConsole();
+        EXPECT_EQ(1, MCU_SetPin(&Transmitter.module_enable[CC2500], z.name)) << z.name;
+        EXPECT_EQ(z.pin, Transmitter.module_enable[CC2500].pin) << z.name;
+    }
+
     EXPECT_EQ(1, MCU_SetPin(&Transmitter.module_enable[A7105], "none"));
     EXPECT_EQ(0u, Transmitter.module_enable[A7105].port);
     EXPECT_EQ(0, Transmitter.module_enable[A7105].pin);
@@ -38,7 +49,7 @@ TEST(Stubs, SetPinMalformedChangesNothing)
     TEST_Reset();
     TX_SetDefaults(&Transmitter);
     struct mcu_pin &p = Transmitter.module_enable[CC2500];
-    const char *bad[] = {"B16", "H3", "", "B", "Bx", "B-1", "3", "Fzz"};
+    const char *bad[] = {"B16", "H3", "", "B", "Bx", "B-1", "3", "Fzz", "B3x", "B016", "S"};
     for (const char *name : bad) {
         p.port = 0x1234;
         p.pin = 0x55;

@@ -104,8 +104,9 @@ int MCU_SetPin(struct mcu_pin *port, const char *name)
         if (end == name + 1 || *end)
             return 0;
     } else {
-        int n = exact_atoi(name + 1);
-        if (!name[1] || (n == 0 && strcmp(name + 1, "0") != 0) || n < 0 || n > 15)
+        char *end;
+        long n = strtol(name + 1, &end, 10);
+        if (end == name + 1 || *end || n < 0 || n > 15)
             return 0;
         pinval = 1u << n;
     }
