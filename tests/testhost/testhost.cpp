@@ -15,6 +15,9 @@ static unsigned voltage = 9000;
 int test_show_frame_calls;
 static u32 rtc_delta;
 static u32 rtc_host = 1325376000u + 1000;
+static u32 start_buttons;
+static u8 start_powerdown;
+static u32 sleeps_to_poweroff;
 
 void TEST_SetMs(u32 ms) { fake_ms = ms; }
 void TEST_AdvanceMs(u32 ms) { fake_ms += ms; }
@@ -58,6 +61,9 @@ void TEST_Reset(void)
     voltage = 9000;
     test_show_frame_calls = 0;
     test_tones.clear();
+    start_buttons = 0;
+    start_powerdown = 0;
+    sleeps_to_poweroff = 0;
     memset(&gui, 0, sizeof(gui));
     priority_ready = 0;
     timer_enable = 0;
@@ -69,7 +75,18 @@ void TEST_Reset(void)
 void PWR_Init(void) {}
 int PWR_CheckPowerSwitch(void) { return gui.powerdown; }
 void PWR_Shutdown(void) { throw TestShutdown{0}; }
-void PWR_Sleep(void) { TEST_RunTicks(1); }
+void TEST_SetStartState(u32 buttons, u8 powerdown)
+{
+    start_buttons = buttons;
+    start_powerdown = powerdown;
+}
+void TEST_PowerOffAfterSleeps(u32 sleeps) { sleeps_to_poweroff = sleeps; }
+void PWR_Sleep(void)
+{
+    TEST_RunTicks(1);
+    if (sleeps_to_poweroff && --sleeps_to_poweroff == 0)
+        gui.powerdown = 1;
+}
 unsigned PWR_ReadVoltage(void) { return voltage; }
 void CLOCK_Init(void) { timer_callback = nullptr; }
 void TEST_SetClockStep(u32 ms) { clock_step = ms; }
@@ -89,6 +106,8 @@ void printstr(const char *ptr, int len) { console.append(ptr, (size_t)len); }
 void LCD_Init(void)
 {
     memset(&gui, 0, sizeof(gui));
+    gui.buttons = start_buttons;
+    gui.powerdown = start_powerdown;
     gui.init = 1;
 }
 void EMU_CheckEvents(void) {}

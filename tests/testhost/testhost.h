@@ -49,6 +49,12 @@ extern u64 test_usleep_total;
 /* Battery voltage reported by PWR_ReadVoltage (mV). */
 void TEST_SetVoltage(unsigned mv);
 
+/* Start-up: buttons held and the power switch as the window comes up (LCD_Init
+ * applies them after zeroing gui), and a power-off after this many idle waits
+ * (PWR_Sleep) so that a program waiting for the power switch ends; 0 = never. */
+void TEST_SetStartState(u32 buttons, u8 powerdown);
+void TEST_PowerOffAfterSleeps(u32 sleeps);
+
 /* Reset every piece of test-host state (clock 0, frame black, console empty,
  * bus log empty, gui zeroed). */
 void TEST_Reset(void);

@@ -1,7 +1,12 @@
+#include "../music/tune_dir.h"
+#include "battery.h"
+#include "config/txfile.h"
 #include "main.h"
 #include "testhost.h"
 #include "tx.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
 
 class MainLoop : public ::testing::Test {
   protected:
@@ -67,4 +72,50 @@ TEST_F(MainLoop, PowerOffWithShutdownTuneWaits700ms)
     u32 now = CLOCK_getms();
     EXPECT_GE(now, 5700u);
     EXPECT_LT(now, 5760u);
+}
+
+/* The power-off path: save unless the battery is critical (it saved when it
+ * became critical), the shutdown tune and its 700 ms only when enabled. */
+TEST_F(MainLoop, PowerOffPathByBatteryAndShutdownTune)
+{
+    struct {
+        bool critical;
+        u8 music_shutdown;
+    } cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "critical " << c.critical << " music_shutdown " << (int)c.music_shutdown);
+        TEST_Reset();
+        TuneDir dir;
+        dir.WriteOneNotePerEvent();
+        CONFIG_LoadTx(); /* no tx.ini: the defaults, and what counts as unchanged */
+        Transmitter.batt_alarm = 6000;
+        Transmitter.batt_critical = 8000;
+        TEST_SetVoltage(c.critical ? 7000 : 9000);
+        BATTERY_Init();
+        BATTERY_Check(); /* a critical battery saves here, once */
+        unlink("tx.ini");
+        Transmitter.backlight = 3; /* a change to save */
+        Transmitter.music_shutdown = c.music_shutdown;
+        test_tones.clear();
+        TEST_SetMs(5000);
+        TEST_SetClockStep(1);
+        gui.powerdown = 1;
+        EXPECT_THROW(EventLoop(), TestShutdown);
+        TEST_SetClockStep(0);
+        u32 waited = CLOCK_getms() - 5000;
+        struct stat st;
+        EXPECT_EQ(!c.critical, stat("tx.ini", &st) == 0);
+        std::vector<int> want;
+        if (c.music_shutdown)
+            want.push_back(MUSIC_SHUTDOWN);
+        EXPECT_EQ(want, TuneDir::Events());
+        if (c.music_shutdown)
+            EXPECT_GE(waited, 700u);
+        else
+            EXPECT_LT(waited, 50u);
+        unlink("tx.ini");
+        SOUND_Stop();
+    }
+    BATTERY_Init();
+    SPI_FlashBlockWriteEnable(1);
 }

@@ -1,4 +1,5 @@
 #include "common.h"
+#include "temp_cwd.h"
 #include "testhost.h"
 #include "tx.h"
 #include <gtest/gtest.h>
@@ -129,25 +130,7 @@ TEST(Stubs, DefaultModulePins)
     EXPECT_EQ(1, Transmitter.module_poweramp);
 }
 
-class FileSystem : public ::testing::Test {
-  protected:
-    char dir[64];
-    char oldcwd[4096];
-    void SetUp() override
-    {
-        TEST_Reset();
-        ASSERT_TRUE(getcwd(oldcwd, sizeof(oldcwd)));
-        strcpy(dir, "/tmp/orv_fsXXXXXX");
-        ASSERT_TRUE(mkdtemp(dir));
-        ASSERT_EQ(0, chdir(dir));
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(0, chdir(oldcwd));
-        std::string cmd = std::string("rm -rf ") + dir;
-        ASSERT_EQ(0, system(cmd.c_str()));
-    }
-};
+using FileSystem = TempCwdTest;
 
 TEST_F(FileSystem, MountMissingDirectory)
 {
