@@ -57,6 +57,22 @@ TEST_F(Tone, SineTable)
     EXPECT_EQ(5, tone.table_size);
     TONE_SetFrequency(220, 100);
     EXPECT_EQ(200, tone.table_size);
+    /* the table holds 250 samples: a lower tone is cut to that period, and
+     * one above the sample rate to a single (silent) sample */
+    struct {
+        unsigned freq;
+        int size;
+    } edges[] = {{177, 249}, {176, 250}, {100, 250}, {1, 250}, {44100, 1}, {50000, 1}};
+    for (auto &e : edges) {
+        TONE_SetFrequency(e.freq, 100);
+        EXPECT_EQ(e.size, tone.table_size) << e.freq;
+        EXPECT_FLOAT_EQ(0.0f, tone.sine[0]) << e.freq;
+        if (e.size == 250) {
+            /* one whole period: sin(2 pi 62 / 250) and sin(2 pi 188 / 250) */
+            EXPECT_NEAR(0.99992f, tone.sine[62], 1e-5) << e.freq;
+            EXPECT_NEAR(-0.99992f, tone.sine[188], 1e-5) << e.freq;
+        }
+    }
 }
 
 TEST_F(Tone, RestIsSilent)
