@@ -2,6 +2,7 @@
 the test-only build's read-out reports; the close dialog's two buttons."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Checks, Emulator  # noqa: E402
@@ -32,6 +33,35 @@ with Emulator(binary, srcdir, probe=True) as emu:
     t.check(emu.wait_exit(0.3) is None, "Escape does not close the window")
     emu.key("apostrophe")
     t.check(emu.wait_exit() == 0, "power-off key exits 0")
+
+# Every other key of the tables, through real X key events: each stick and
+# knob key pair, each switch key, each button key; the backslash powers off.
+with Emulator(binary, srcdir, probe=True) as emu:
+    t.check(emu.wait_readout("raw3", "0.00%"), "sticks placed (second run)")
+    for up, down, raw in (("w", "s", "raw4"), ("e", "d", "raw3"), ("r", "f", "raw1"), ("t", "g", "raw5"),
+                          ("y", "h", "raw6"), ("u", "j", "raw7"), ("i", "k", "raw8")):
+        emu.key(up)
+        ok = emu.wait_readout(raw, "20.00%")
+        emu.key(down, down)
+        t.check(ok and emu.wait_readout(raw, "-20.00%"), "%s / %s move %s up and down one step" % (up, down, raw))
+    for key, low, high in (("c", "raw11", "raw12"), ("v", "raw13", "raw14"), ("z", "raw15", "raw16"),
+                           ("n", "raw20", "raw21")):
+        emu.key(key)
+        t.check(emu.wait_readout(low, "-100.00%") and emu.wait_readout(high, "100.00%"),
+                "%s moves its switch to the next position (%s off, %s on)" % (key, low, high))
+    emu.key("n")
+    t.check(emu.wait_readout("raw22", "100.00%") and emu.wait_readout("raw21", "-100.00%"), "n again: FMODE 2")
+    buttons = ["shift+a", "shift+q", "shift+d", "shift+e", "shift+s", "shift+w", "shift+f", "shift+r",
+               "shift+g", "shift+t", "shift+h", "shift+y", "Left", "Right", "Down", "Up"]
+    for bit, name in enumerate(buttons):
+        emu.hold(name, 150)
+        want = "buttons %05x" % (1 << bit)
+        end = time.time() + 10
+        while want not in emu.stdout() and time.time() < end:
+            time.sleep(0.05)
+        t.check(want in emu.stdout(), "%s holds button bit %d" % (name, bit))
+    emu.key("backslash")
+    t.check(emu.wait_exit() == 0, "backslash powers off with status 0")
 
 for button, what in (("Escape", "Save & Exit"), ("Return", "Exit")):
     with Emulator(binary, srcdir) as emu:
