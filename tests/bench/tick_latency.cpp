@@ -1,6 +1,9 @@
 /* Lateness of the real desktop tick: the mixer callback's actual start minus
  * its due time, over a run of N seconds, idle or with every core loaded.
- * Usage: tick_latency [SECONDS] [load] */
+ * The main loop idles between passes as the emulator's does, so the tick
+ * thread runs the work; with "busy" the main thread computes without a pause
+ * and every tick preempts it through the signal instead.
+ * Usage: tick_latency [SECONDS] [load] [busy] */
 #include "clock.h"
 #include "common.h"
 #include "target/common/emu/desktop/tick.h"
@@ -45,7 +48,11 @@ static void spin(void)
 int main(int argc, char **argv)
 {
     int seconds = argc > 1 ? atoi(argv[1]) : 10;
-    bool load = argc > 2 && std::string(argv[2]) == "load";
+    bool load = false, busy = false;
+    for (int i = 2; i < argc; i++) {
+        load |= std::string(argv[i]) == "load";
+        busy |= std::string(argv[i]) == "busy";
+    }
     std::vector<std::thread> hogs;
     if (load) {
         unsigned n = std::thread::hardware_concurrency();
@@ -55,8 +62,13 @@ int main(int argc, char **argv)
     CLOCK_Init();
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 200);
     s64 end = now_us() + 200000 + (s64)seconds * 1000000;
-    /* the main loop idles as the emulator's does between passes */
+    volatile u64 work = 0;
     while (now_us() < end) {
+        if (busy) {
+            work = work + 1;
+            continue;
+        }
+        /* the main loop idles as the emulator's does between passes */
         TICK_SetIdle(1);
         struct timespec ts = {0, 50 * 1000000L};
         nanosleep(&ts, NULL);
@@ -69,8 +81,9 @@ int main(int argc, char **argv)
     std::vector<s32> v(lateness_us, lateness_us + samples);
     std::sort(v.begin(), v.end());
     auto pct = [&](double p) { return v.empty() ? 0 : v[(size_t)(p * (double)(v.size() - 1))]; };
-    printf("tick lateness over %d s%s: %zu mixer runs, median %d us, p99 %d us, p99.9 %d us, max %d us\n", seconds,
-           load ? " with every core loaded" : " idle", v.size(), pct(0.5), pct(0.99), pct(0.999),
-           v.empty() ? 0 : v.back());
+    printf("tick lateness over %d s%s, main thread %s: %zu mixer runs, median %d us, p99 %d us, p99.9 %d us, "
+           "max %d us\n",
+           seconds, load ? " with every core loaded" : " idle", busy ? "busy" : "idling", v.size(), pct(0.5),
+           pct(0.99), pct(0.999), v.empty() ? 0 : v.back());
     return 0;
 }
