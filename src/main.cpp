@@ -10,6 +10,7 @@
 #include "datalog.h"
 #include "gui/gui.h"
 #include "inputs.h"
+#include "main.h"
 #include "mixer.h"
 #include "music.h"
 #include "pages/128x64x1/pages.h"
@@ -20,6 +21,9 @@
 #include "tx.h"
 
 volatile u8 priority_ready;
+static u8 settings_loaded;
+
+int MAIN_SettingsLoaded(void) { return settings_loaded; }
 
 /* Bits of priority_ready are set on the tick and cleared here; a locked
  * and-instruction cannot be split by the tick, so no set bit is lost. */
@@ -103,6 +107,7 @@ int main(void)
     CONFIG_ReadDisplay();
     CONFIG_ReadModel(CONFIG_GetCurrentModel());
     CONFIG_ReadLang(Transmitter.language);
+    settings_loaded = 1;
 
     BACKLIGHT_Brightness(Transmitter.backlight);
     LCD_Contrast(Transmitter.contrast);

@@ -2,6 +2,7 @@
 #include "config/modelfile.h"
 #include "config/txfile.h"
 #include "inputs.h"
+#include "main.h"
 #include "mixer.h"
 #include "target/common/emu/desktop/tick.h"
 #include "target/common/emu/emu.h"
@@ -81,7 +82,8 @@ static void close_window(Fl_Widget *widget, void *param)
     int choice = fl_choice(" ", label, _tr("Exit"), NULL);
     /* saving is firmware work: take it back from an idle-time tick first */
     TICK_SetIdle(0);
-    if (choice == 0) {
+    /* in the USB mode of start-up nothing was read, so nothing is saved */
+    if (choice == 0 && MAIN_SettingsLoaded()) {
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
     }
