@@ -6,6 +6,7 @@ class DrawWindow : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        LCD_ForceUpdate(); /* a window another test closed and never showed */
         TEST_Reset();
         LCD_Clear(0);
     }
