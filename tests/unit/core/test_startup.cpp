@@ -2,14 +2,24 @@
  * switch at the very start, and the USB mode entered by a held ENTER or a
  * missing data directory, which waits for the power switch and touches no
  * settings. */
+#include "buttons.h"
+#include "clock.h"
 #include "common.h"
+#include "gui/gui.h"
+#include "model.h"
+#include "pages/128x64x1/debuglog.h"
+#include "pages/128x64x1/pages.h"
+#include "protocol/protocol.h"
+#include "screen/128x64x1/lcd.h"
 #include "temp_cwd.h"
 #include "testhost.h"
 #include "tx.h"
+#include <atomic>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 int firmware_main(void); /* main.cpp, renamed for the tests */
@@ -19,14 +29,27 @@ class Startup : public TempCwdTest {
     void SetUp() override
     {
         TempCwdTest::SetUp();
+        ResetFirmware();
         /* a sentinel no reader would leave: CONFIG_LoadTx starts from the defaults */
         memset(&Transmitter, 0x5A, sizeof(Transmitter));
     }
     void TearDown() override
     {
+        PROTOCOL_DeInit();
+        ResetFirmware();
         TempCwdTest::TearDown();
         TX_SetDefaults(&Transmitter);
         TEST_Reset();
+    }
+    /* What other tests may have left registered, and what a start-up leaves. */
+    static void ResetFirmware()
+    {
+        BUTTON_Reset();
+        GUI_RemoveAllObjects();
+        GUI_SelectionNotify(NULL);
+        FONT_Reset();
+        PAGE_SplashReset();
+        DEBUGLOG_Clear();
     }
     /* Runs start-up until the program ends; returns its exit status. */
     static int Run()
@@ -126,4 +149,72 @@ TEST_F(Startup, UsbModeShowsThePictureAndWaitsForThePowerSwitch)
             EXPECT_NE(0, stat("filesystem", &st)); /* nothing written */
         }
     }
+}
+
+/* The whole start-up on a copy of the bundled data directory, then the main loop until
+ * the power switch. The test host has no tick of its own, so a helper thread
+ * plays the tick once start-up has armed the callbacks, until the first
+ * user-interface tick; it keeps count of the mixer runs and of what reached
+ * the module bus by then. Start-up meanwhile only waits for that tick. */
+TEST_F(Startup, FullStartReadsSettingsThenStartsTheProtocolAfterTheFirstUiTick)
+{
+    std::string cmd = std::string("cp -r ") + ORV_SOURCE_DIR + "/filesystem .";
+    ASSERT_EQ(0, system(cmd.c_str()));
+    FILE *fh = fopen("filesystem/devo12e/tx.ini", "w");
+    ASSERT_TRUE(fh);
+    fputs("current_model=1\nmode=1\nbrightness=7\ncontrast=3\nsplash_delay=0\n", fh);
+    fclose(fh);
+    /* a DEVO model without safety conditions: its protocol sets the radio up at once */
+    fh = fopen("filesystem/devo12e/models/model1.ini", "w");
+    ASSERT_TRUE(fh);
+    fputs("name=Start test\n[radio]\nprotocol=DEVO\nnum_channels=8\n", fh);
+    fclose(fh);
+
+    std::atomic<int> mixer_runs{0}, bus_at_ui_tick{-1}, ms_at_arming{-1}, ms_at_ui_tick{-1};
+    std::atomic<bool> stop{false};
+    std::thread tick([&] {
+        while (!stop && (timer_enable & 3) != 3)
+            std::this_thread::yield();
+        ms_at_arming = (int)CLOCK_getms();
+        while (!stop) {
+            TEST_RunTicks(1);
+            if (priority_ready & (1 << MEDIUM_PRIORITY)) {
+                mixer_runs++;
+                __atomic_fetch_and(&priority_ready, (u8) ~(1 << MEDIUM_PRIORITY), __ATOMIC_SEQ_CST);
+            }
+            if (priority_ready & (1 << LOW_PRIORITY)) {
+                bus_at_ui_tick = (int)test_bus.size();
+                ms_at_ui_tick = (int)CLOCK_getms();
+                return; /* start-up goes on alone from here */
+            }
+        }
+    });
+    TEST_PowerOffAfterSleeps(300);
+    int status = Run();
+    stop = true;
+    tick.join();
+    EXPECT_EQ(0, status);
+
+    /* the mixer ran every 5 ms for 100 ms before the protocol touched the bus */
+    EXPECT_EQ(100, ms_at_ui_tick - ms_at_arming);
+    EXPECT_GE(mixer_runs, 19);
+    EXPECT_LE(mixer_runs, 20);
+    EXPECT_EQ(0, bus_at_ui_tick);
+    EXPECT_FALSE(test_bus.empty()); /* then DEVO set its radio up */
+
+    /* Init, the data directory, the settings read in order, their values applied */
+    const std::string &out = TEST_Console();
+    size_t at = 0;
+    for (const char *line : {"Start\n", "Backlight: 1\n", "Changing directory to: 'filesystem/devo12e'\n",
+                             "Backlight: 7\n", "Contrast: 3\n"}) {
+        size_t found = out.find(line, at);
+        EXPECT_NE(std::string::npos, found) << "missing or out of order: " << line << "in:\n" << out;
+        if (found != std::string::npos)
+            at = found + strlen(line);
+    }
+    EXPECT_EQ(MODE_1, Transmitter.mode);
+    EXPECT_STREQ("Start test", Model.name);
+    /* the first main-loop pass placed the sticks by mode 1: throttle on the right stick, low */
+    EXPECT_EQ(-10000, CHAN_ReadInput(INP_THROTTLE));
+    EXPECT_EQ(0, CHAN_ReadInput(INP_ELEVATOR));
 }
