@@ -80,6 +80,8 @@ for button, saves in (("Escape", True), ("Return", False)):
     with Emulator(binary, srcdir, probe=True) as emu:
         path = os.path.join(emu.data, "models", "model1.ini")
         before = open(path).read()
+        tx = os.path.join(emu.data, "tx.ini")
+        tx_before = (open(tx).read(), os.stat(tx).st_mtime_ns)
         t.check(emu.wait_readout("raw3", "0.00%"), "main loop running")
         for _ in range(3):
             emu.hold("shift+q", 80)
@@ -93,5 +95,7 @@ for button, saves in (("Escape", True), ("Return", False)):
             t.check("value=3,0,0" in after and after != before, "'Save & Exit' saves the moved trim")
         else:
             t.check(after == before, "'Exit' leaves the model file untouched")
+        t.check((open(tx).read(), os.stat(tx).st_mtime_ns) == tx_before,
+                "the unchanged transmitter settings are not rewritten")
 
 t.done()
