@@ -53,6 +53,7 @@ void TEST_Reset(void)
     fake_ms = 0;
     clock_step = 0;
     console.clear();
+    test_printstr_calls = 0;
     test_bus.clear();
     responder = nullptr;
     selected_module = -1;
@@ -101,7 +102,12 @@ void RTC_Init(void) { rtc_delta = 1325376000u; }
 u32 RTC_GetValue(void) { return rtc_host - rtc_delta; }
 void RTC_SetValue(u32 value) { rtc_delta = rtc_host - value; }
 
-void printstr(const char *ptr, int len) { console.append(ptr, (size_t)len); }
+int test_printstr_calls;
+void printstr(const char *ptr, int len)
+{
+    test_printstr_calls++;
+    console.append(ptr, (size_t)len);
+}
 
 void LCD_Init(void)
 {

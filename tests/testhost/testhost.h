@@ -19,8 +19,9 @@ void TEST_AdvanceMs(u32 ms);
 /* Advance the clock 1 ms at a time, running the tick handler after each step. */
 void TEST_RunTicks(u32 ms);
 
-/* Console captured from printstr. */
+/* Console captured from printstr, and how many printstr calls made it. */
 std::string &TEST_Console(void);
+extern int test_printstr_calls;
 void TEST_ClearConsole(void);
 
 /* Frame: 1 if the pixel is on (black). */

@@ -74,6 +74,7 @@ TEST(Formatter, PrintfGoesToConsoleInOneWrite)
     TEST_Reset();
     tfp_printf("Start %d\n", 3);
     EXPECT_EQ("Start 3\n", TEST_Console());
+    EXPECT_EQ(1, test_printstr_calls); /* one write, nothing held between calls */
 }
 
 TEST(Formatter, LongConsoleLineIsComplete)
@@ -82,6 +83,7 @@ TEST(Formatter, LongConsoleLineIsComplete)
     std::string big(1000, 'x');
     tfp_printf("%s!", big.c_str());
     EXPECT_EQ(big + "!", TEST_Console());
+    EXPECT_EQ(4, test_printstr_calls); /* in pieces of the 256-byte buffer */
 }
 
 TEST(Formatter, FileOutput)
