@@ -134,6 +134,10 @@ TEST_F(Dialogs, SafeValuesByKind)
         Press(BUT_ENTER);
         EXPECT_FALSE(PAGE_DialogVisible());
     }
+    const char *missing[] = {NULL, "A7105", "CC2500", NULL, NULL};
+    PAGE_ShowModuleDialog(missing);
+    GUI_RefreshScreen();
+    ExpectFrame("dialog_modules");
 }
 
 TEST_F(Dialogs, BindingCountsDownAndClosesItself)
@@ -189,6 +193,8 @@ TEST_F(Dialogs, WarningsOneAtATime)
     EXPECT_FALSE(PAGE_DialogVisible());
     PAGE_ShowInvalidModule();
     EXPECT_EQ("Bad/missing\nprotocol modules!", Text());
+    GUI_RefreshScreen();
+    ExpectFrame("dialog_badmodule");
     Press(BUT_EXIT);
     EXPECT_FALSE(PAGE_DialogVisible());
 }
@@ -210,6 +216,10 @@ TEST_F(Dialogs, MissingModulesText)
         Press(BUT_ENTER);
         EXPECT_FALSE(PAGE_DialogVisible());
     }
+    const char *missing[] = {NULL, "A7105", "CC2500", NULL, NULL};
+    PAGE_ShowModuleDialog(missing);
+    GUI_RefreshScreen();
+    ExpectFrame("dialog_modules");
 }
 
 TEST_F(Dialogs, DialogBlocksPageChangesAndButtons)
@@ -247,6 +257,8 @@ TEST_F(Dialogs, StandardMixerResetCancelKeepsModel)
     Model.limits[0].max = 50;
     PAGE_ShowInvalidStandardMixerDialog(NULL);
     EXPECT_EQ("Model needs reset\nfor standard mixer", Text());
+    GUI_RefreshScreen();
+    ExpectFrame("dialog_stdmixer");
     Press(BUT_ENTER); /* Cancel */
     EXPECT_EQ(INP_AILERON, Model.mixers[5].src);
     EXPECT_EQ(50, Model.limits[0].max);
