@@ -186,8 +186,8 @@ void PAGE_PushByID(enum PageID id, int page)
 
 void PAGE_Pop(void)
 {
-    if (modal)
-        return;
+    if (modal || GUI_IsModal())
+        return; /* the change would be refused: keep the stack naming the page shown */
     if (page_stack > _page_stack) {
         page_stack--;
         if (page_stack > _page_stack) {

@@ -78,6 +78,27 @@ TEST_F(PageManager, ModalRefusesChangesAndPops)
     EXPECT_EQ(PAGEID_MAIN, PAGE_GetID());
 }
 
+/* A pop asked for while a message box is open (a telemetry alarm, say) is
+ * refused whole: the stack keeps naming the page shown, so EXIT afterwards
+ * still goes back one level. */
+TEST_F(PageManager, PopDuringDialogKeepsTheStack)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    PAGE_ShowLowBattDialog();
+    ASSERT_TRUE(PAGE_DialogVisible());
+    PAGE_Pop();
+    EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
+    EXPECT_EQ(2, PAGE_StackDepth());
+    EXPECT_EQ(PAGEID_TXMENU, PAGE_GetCurrentID());
+    Press(BUT_ENTER); /* Ok */
+    ASSERT_FALSE(PAGE_DialogVisible());
+    Press(BUT_EXIT);
+    EXPECT_EQ(PAGEID_MENU, PAGE_GetID());
+    EXPECT_EQ(1, PAGE_StackDepth());
+}
+
 TEST_F(PageManager, QuickPagesFlipBothWays)
 {
     Model.pagecfg2.quickpage[0] = PAGEID_TIMER;
