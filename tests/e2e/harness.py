@@ -50,6 +50,11 @@ class Emulator:
         os.close(r)
         self.display = ":" + num.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display, **self.extra_env)
+        # with many servers starting at once, wait until this one takes clients
+        end = time.time() + 10
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0 and time.time() < end:
+            time.sleep(0.05)
         self.out = open(os.path.join(self.work, "stdout.txt"), "wb")
         self.proc = subprocess.Popen([self.binary], cwd=self.work, env=self.env,
                                      stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)

@@ -80,10 +80,13 @@ for button, what, saved in (("Escape", "Save & Exit", True), ("Return", "Exit", 
             t.check(read(path) == before, "'%s' left the file as it was" % what)
 
 # A model file without a name is saved under its number.
-with Emulator(binary, srcdir, probe=True) as emu:
+nameless = Emulator(binary, srcdir, probe=True)
+nameless.defer_start = True  # the file must be in place before the emulator reads it
+with nameless as emu:
     path = model_path(emu)
     with open(path, "w") as fh:
         fh.write("[radio]\nprotocol=DEVO\n")
+    emu.start()
     t.check(started(emu), "started on a nameless model")
     time.sleep(0.3)
     emu.power_off()
