@@ -9,7 +9,10 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+# Unit-level tests at full width; the timing-sensitive ones (the real tick
+# under load, the emulator under Xvfb) a few at a time so they do not starve.
+(cd build && ctest --output-on-failure -j"$jobs" -LE 'e2e|stress')
+(cd build && ctest --output-on-failure -j4 -L 'e2e|stress')
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
