@@ -2,6 +2,7 @@
  * bundled fonts), a fixed theme, the toolkit's button handler installed, button
  * presses through the real event handler on the fake clock, and golden frames. */
 #pragma once
+#include "golden.h"
 #include "buttons.h"
 #include "gui/gui.h"
 #include "screen/128x64x1/lcd.h"
@@ -145,20 +146,7 @@ class GuiTest : public ::testing::Test {
     }
 
     /* Compares two PBM frames, reporting the rows that differ. */
-    static std::string FrameDiff(const std::string &want, const std::string &got)
-    {
-        std::string diff;
-        size_t a = 0, b = 0;
-        for (int row = -2; a < want.size() && b < got.size(); row++) {
-            size_t ea = want.find('\n', a), eb = got.find('\n', b);
-            std::string la = want.substr(a, ea - a), lb = got.substr(b, eb - b);
-            if (la != lb)
-                diff += "row " + std::to_string(row) + "\n want " + la + "\n got  " + lb + "\n";
-            a = ea + 1;
-            b = eb + 1;
-        }
-        return diff;
-    }
+    static std::string FrameDiff(const std::string &want, const std::string &got) { return GoldenFrameDiff(want, got); }
     static void ExpectFrame(const std::string &want, const std::string &what = "")
     {
         std::string got = TEST_FramePBM();
@@ -166,29 +154,5 @@ class GuiTest : public ::testing::Test {
             ADD_FAILURE() << "frame differs " << what << ":\n" << FrameDiff(want, got);
     }
 
-    /* Compares the frame with tests/golden/<name>.pbm; ORV_UPDATE_GOLDEN=1
-     * writes it instead (regenerate only deliberately, then look at it). */
-    static void ExpectGolden(const std::string &name)
-    {
-        std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/" + name + ".pbm";
-        std::string got = TEST_FramePBM();
-        if (getenv("ORV_UPDATE_GOLDEN")) {
-            FILE *fh = fopen(path.c_str(), "wb");
-            ASSERT_TRUE(fh) << path;
-            fwrite(got.data(), 1, got.size(), fh);
-            fclose(fh);
-            return;
-        }
-        FILE *fh = fopen(path.c_str(), "rb");
-        ASSERT_TRUE(fh) << "missing golden frame " << path;
-        std::string want;
-        int c;
-        while ((c = fgetc(fh)) != EOF)
-            want += (char)c;
-        fclose(fh);
-        if (want == got)
-            return;
-        std::string diff = FrameDiff(want, got);
-        ADD_FAILURE() << "frame differs from " << path << ":\n" << diff;
-    }
+    static void ExpectGolden(const std::string &name) { ExpectGoldenFrame(name); }
 };

@@ -407,7 +407,7 @@ TEST_F(GuiKeyboard, GoldenTypingANameToItsMaximumLength)
     Goto('\x01');
     Click(BUT_ENTER);
     GUI_RefreshScreen();
-    ExpectGolden("gui_keyboard_special");
+    ExpectGolden("gui_keyboard_symbols");
 }
 
 TEST_F(GuiKeyboard, GoldenNumeric)
