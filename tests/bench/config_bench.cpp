@@ -3,6 +3,7 @@
  *                    back of a full 429-entry table, and a miss that scans it
  *                    all), of loading a language file, and of CONFIG_LoadTx */
 #include "config/language.h"
+#include "bench_data.h"
 #include "config/txfile.h"
 #include "testhost.h"
 #include "tx.h"
@@ -27,9 +28,7 @@ static void make_scratch(void)
     if (made)
         return;
     made = 1;
-    char dir[] = "/tmp/orv_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
+    BENCH_EnterScratch(false);
     mkdir("language", 0755);
     FILE *fh = fopen("language/lang1.ben", "w");
     fprintf(fh, "Bench\n");

@@ -4,8 +4,8 @@
  *   draw_bench      Google Benchmark timing; reads the bundled data directory
  *                   beside the build directory (build/../filesystem/devo12e) */
 #include "screen/128x64x1/lcd.h"
+#include "bench_data.h"
 #include "testhost.h"
-#include <libgen.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -66,15 +66,7 @@ BENCHMARK(BM_FillCircle);
 
 int main(int argc, char **argv)
 {
-    char path[1024];
-    strncpy(path, argv[0], sizeof(path) - 1);
-    path[sizeof(path) - 1] = 0;
-    char data[1100];
-    snprintf(data, sizeof(data), "%s/../filesystem/devo12e", dirname(path));
-    if (chdir(data) != 0) {
-        fprintf(stderr, "no data directory at %s\n", data);
-        return 1;
-    }
+    BENCH_EnterScratch(true);
     TEST_Reset();
     LCD_Clear(0);
 #ifdef HAVE_GBENCH

@@ -6,6 +6,7 @@
  *   gui_bench --refreshes N full|dirty         just N refreshes (for callgrind:
  *     valgrind --tool=callgrind '--toggle-collect=*GUI_RefreshScreen*' build/gui_bench --refreshes 100 full) */
 #include "gui/gui.h"
+#include "bench_data.h"
 #include "screen/128x64x1/lcd.h"
 #include "testhost.h"
 #include <stdlib.h>
@@ -56,13 +57,7 @@ static void make_page(void)
     if (made)
         return;
     made = 1;
-    char dir[] = "/tmp/orv_guibench_XXXXXX";
-    if (!mkdtemp(dir))
-        abort();
-    std::string src = __FILE__; /* .../tests/bench/gui_bench.cpp */
-    std::string cmd = "cp -r " + src.substr(0, src.rfind('/')) + "/../../filesystem/devo12e/. " + dir;
-    if (system(cmd.c_str()) != 0 || chdir(dir) != 0)
-        abort();
+    BENCH_EnterScratch(true);
     TEST_Reset();
     FONT_Reset();
     memset(&Display, 0, sizeof(Display));

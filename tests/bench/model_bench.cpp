@@ -4,6 +4,7 @@
  *                   channel, trim, timer, alarm and layout slot used) and of
  *                   the change check a power-off makes on an unchanged model */
 #include "config/modelfile.h"
+#include "bench_data.h"
 #include "curves.h"
 #include "model.h"
 #include "testhost.h"
@@ -29,12 +30,7 @@ static void make_scratch(void)
     if (made)
         return;
     made = 1;
-    char dir[] = "/tmp/orv_bench_XXXXXX";
-    if (!mkdtemp(dir))
-        abort();
-    std::string cmd = std::string("cp -r " ORV_SOURCE_DIR "/filesystem/devo12e/. ") + dir;
-    if (system(cmd.c_str()) != 0 || chdir(dir) != 0)
-        abort();
+    BENCH_EnterScratch(true);
     TX_SetDefaults(&Transmitter);
     Transmitter.module_enable[CYRF6936].port = 1;
     Transmitter.module_poweramp = 1;

@@ -2,6 +2,7 @@
  * from the bundled media/sound.ini (read on every play), a timer pass with
  * four running timers, a battery check and a dimmer update. */
 #include "autodimmer.h"
+#include "bench_data.h"
 #include "clock.h"
 #include "battery.h"
 #include "music.h"
@@ -23,14 +24,7 @@ static void enter_data_copy(void)
     static int done;
     if (done)
         return;
-    char dir[] = "/tmp/orv_music_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || mkdir("media", 0755) != 0)
-        abort();
-    /* the bundled file, found from this source file's place in the tree */
-    std::string src = __FILE__;
-    std::string cmd = "cp " + src.substr(0, src.rfind('/')) + "/../../filesystem/devo12e/media/sound.ini media/";
-    if (system(cmd.c_str()) != 0)
-        abort();
+    BENCH_EnterScratch(true); /* the bundled media/sound.ini */
     done = 1;
 }
 

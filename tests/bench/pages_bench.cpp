@@ -7,6 +7,7 @@
  *   pages_bench     Google Benchmark timing; reads the bundled data directory
  *                   beside the build directory (build/../filesystem/devo12e) */
 #include "buttons.h"
+#include "bench_data.h"
 #include "config/display.h"
 #include "config/modelfile.h"
 #include "gui/gui.h"
@@ -16,7 +17,6 @@
 #include "testhost.h"
 #include "timer.h"
 #include "tx.h"
-#include <libgen.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -96,15 +96,7 @@ BENCHMARK(BM_MainMenuOpen);
 
 int main(int argc, char **argv)
 {
-    char path[1024];
-    strncpy(path, argv[0], sizeof(path) - 1);
-    path[sizeof(path) - 1] = 0;
-    char data[1100];
-    snprintf(data, sizeof(data), "%s/../filesystem/devo12e", dirname(path));
-    if (chdir(data) != 0) {
-        fprintf(stderr, "no data directory at %s\n", data);
-        return 1;
-    }
+    BENCH_EnterScratch(true);
 #ifdef HAVE_GBENCH
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
