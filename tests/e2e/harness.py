@@ -38,7 +38,9 @@ class Emulator:
     def start(self):
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            # -noreset: without it the server resets when its last client leaves
+            # (the readiness probe below) and refuses the emulator meanwhile
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         num = b""
@@ -55,6 +57,7 @@ class Emulator:
         while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL).returncode != 0 and time.time() < end:
             time.sleep(0.05)
+        self._check_server()
         self.out = open(os.path.join(self.work, "stdout.txt"), "wb")
         self.proc = subprocess.Popen([self.binary], cwd=self.work, env=self.env,
                                      stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
@@ -65,6 +68,7 @@ class Emulator:
         end = time.time() + timeout
         while time.time() < end:
             if self.proc.poll() is not None:
+                self._check_server()
                 raise RuntimeError("emulator exited early:\n" + self.stdout())
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
                                env=self.env, capture_output=True, text=True)
@@ -73,6 +77,11 @@ class Emulator:
                 return ids[0]
             time.sleep(0.05)
         raise RuntimeError("no emulator window")
+
+    def _check_server(self):
+        """Blames the X server, not the emulator, when the server is gone."""
+        if self.xvfb is not None and self.xvfb.poll() is not None:
+            raise RuntimeError("Xvfb on %s exited (status %s)" % (self.display, self.xvfb.returncode))
 
     def stdout(self):
         with open(os.path.join(self.work, "stdout.txt"), "rb") as fh:
