@@ -1,0 +1,72 @@
+/* Id recipes, channel conversions and power tracking shared by the protocols. */
+#include "protocol/spi/family.h"
+#include "misc.h"
+#include "model.h"
+#include "target.h"
+
+void PROTO_FeedId(u32 *state, u32 fixed_id)
+{
+    for (int i = 0; i < 4; i++)
+        rand32_r(state, (u8)(fixed_id >> (8 * i)));
+}
+
+void PROTO_FeedSerial(u32 *state, u8 *serial)
+{
+    u8 bytes[PROTO_SERIAL_BYTES];
+    MCU_SerialNumber(bytes, PROTO_SERIAL_BYTES);
+    for (int i = 0; i < PROTO_SERIAL_BYTES; i++)
+        rand32_r(state, bytes[i]);
+    if (serial)
+        memcpy(serial, bytes, PROTO_SERIAL_BYTES);
+}
+
+void PROTO_Advance(u32 *state, int n)
+{
+    for (int i = 0; i < n; i++)
+        rand32_r(state, 0);
+}
+
+u32 PROTO_ModelIdState(void)
+{
+    u32 s = PROTO_MODEL_ID_SEED;
+    if (Model.fixed_id)
+        PROTO_FeedId(&s, Model.fixed_id);
+    PROTO_Advance(&s, 4);
+    return s;
+}
+
+s32 PROTO_ScaleLinear(s32 ch, s32 low, s32 high) { return (s32)(low + ((s64)ch + 10000) * (high - low) / 20000); }
+
+s32 PROTO_ScaleCentred(s32 ch, s32 scale, s32 center) { return (s32)(center + (s64)ch * scale / 10000); }
+
+s32 PROTO_PulseWidth(s32 ch) { return PROTO_ScaleCentred(ch, 500, 1500); }
+
+u8 PROTO_SignMagnitude(s32 ch)
+{
+    s64 magnitude = ch < 0 ? -(s64)ch : ch;
+    magnitude = magnitude * 127 / 10000;
+    if (magnitude > 127)
+        magnitude = 127;
+    return (u8)(magnitude | (ch < 0 ? 0x80 : 0));
+}
+
+int PROTO_Split10Bit(const u16 *values, int count, u8 *out)
+{
+    int high_bytes = (count + 3) / 4;
+    memset(out + count, 0, (size_t)high_bytes);
+    for (int k = 0; k < count; k++) {
+        out[k] = (u8)values[k];
+        out[count + k / 4] |= (u8)(((values[k] >> 8) & 0x03) << (2 * (k % 4)));
+    }
+    return count + high_bytes;
+}
+
+s32 PROTO_Limit(s32 value, s32 low, s32 high) { return value < low ? low : value > high ? high : value; }
+
+int PROTO_PowerChanged(u8 *applied)
+{
+    if (Model.tx_power == *applied)
+        return 0;
+    *applied = Model.tx_power;
+    return 1;
+}
