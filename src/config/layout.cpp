@@ -45,16 +45,20 @@ void create_element(struct elem *elem, int type, const s16 *data)
 
 const char *LAYOUT_ElemName(int type) { return type >= 0 && type < ELEM_LAST ? elem_names[type] : ""; }
 
-const char *LAYOUT_BoxSourceName(char *str, unsigned src)
+/* 0 none, 1-4 timers, 5-62 telemetry values, 63 on a source number + 40. */
+static const char *box_source_name(char *str, unsigned src, char *(*source_name)(char *, unsigned))
 {
     if (src == 0)
-        return INPUT_SourceNameReal(str, 0);
+        return source_name(str, 0);
     if (src < BOX_TELEM_FIRST)
         return TIMER_Name(str, src - BOX_TIMER_FIRST);
     if (src < BOX_TELEM_FIRST + BOX_TELEM_COUNT)
         return TELEMETRY_Name(str, (int)(src - BOX_TELEM_FIRST + 1));
-    return INPUT_SourceNameReal(str, src - BOX_SOURCE_OFFSET);
+    return source_name(str, src - BOX_SOURCE_OFFSET);
 }
+
+const char *GetBoxSource(char *str, unsigned src) { return box_source_name(str, src, INPUT_SourceName); }
+const char *GetBoxSourceReal(char *str, unsigned src) { return box_source_name(str, src, INPUT_SourceNameReal); }
 
 /* Box value name: timer, then telemetry value, then a channel-like source. */
 static u8 parse_box_value(const char *section, const char *value)
@@ -197,9 +201,12 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
 
 int CONFIG_ReadLayout(const char *filename)
 {
+    /* a file that does not parse must not leave half a layout behind */
+    struct PageCfg2 old = Model.pagecfg2;
     memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
     if (CONFIG_IniParse(filename, layout_ini_handler, NULL)) {
         tfp_printf("Failed to parse Layout file: %s\n", filename);
+        Model.pagecfg2 = old;
         return 0;
     }
     return 1;
@@ -232,7 +239,7 @@ void CONFIG_WriteLayout(FILE *fh)
         case ELEM_VTRIM:
         case ELEM_HTRIM: tfp_fprintf(fh, "%s=%d,%d,%d\n", name, x, y, e->src); break;
         case ELEM_SMALLBOX:
-        case ELEM_BIGBOX: tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, LAYOUT_BoxSourceName(str, e->src)); break;
+        case ELEM_BIGBOX: tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, GetBoxSourceReal(str, e->src)); break;
         default: break; /* an element of an unknown type cannot be written back */
         }
     }

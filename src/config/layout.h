@@ -18,8 +18,10 @@ void create_element(struct elem *elem, int type, const s16 *data);
 
 /* The element key names ("Small-box" ... "TxPower"), untranslated. */
 const char *LAYOUT_ElemName(int type);
-/* Box value names as written to files: "None", timer, telemetry or source names. */
-const char *LAYOUT_BoxSourceName(char *str, unsigned src);
+/* The name of a box value: "None", a timer, a telemetry value or a source;
+ * the Real form with the virtual channels' own names ignored (for files). */
+const char *GetBoxSource(char *str, unsigned src);
+const char *GetBoxSourceReal(char *str, unsigned src);
 
 int layout_ini_handler(void *user, const char *section, const char *name, const char *value);
 int CONFIG_ReadLayout(const char *filename);

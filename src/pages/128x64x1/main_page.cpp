@@ -1,6 +1,7 @@
 /* The main page: the model name and the model's layout elements (value
  * boxes, toggle icons, bars, trims, icon, battery, radio power), kept
  * current on every user-interface tick. */
+#include "config/layout.h"
 #include "config/modelfile.h"
 #include "inputs.h"
 #include "mixer.h"
@@ -97,6 +98,35 @@ int MAINPAGE_FindNextElem(unsigned type, int idx)
             return i;
     }
     return -1;
+}
+
+const char *GetElemName(int type) { return type >= 0 && type < ELEM_LAST ? _tr(LAYOUT_ElemName(type)) : ""; }
+
+int elem_rel_to_abs(int type, int n)
+{
+    int idx = MAINPAGE_FindNextElem((unsigned)type, 0);
+    while (idx >= 0 && n-- > 0)
+        idx = MAINPAGE_FindNextElem((unsigned)type, idx + 1);
+    return idx;
+}
+
+int elem_abs_to_rel(int idx)
+{
+    if (idx < 0 || idx >= LAYOUT_ELEM_COUNT)
+        return 0;
+    unsigned type = elem_type(&Model.pagecfg2.elem[idx]);
+    int n = 0;
+    for (int i = MAINPAGE_FindNextElem(type, 0); i >= 0 && i < idx; i = MAINPAGE_FindNextElem(type, i + 1))
+        n++;
+    return n;
+}
+
+int elem_get_count(int type)
+{
+    int n = 0;
+    for (int i = MAINPAGE_FindNextElem((unsigned)type, 0); i >= 0; i = MAINPAGE_FindNextElem((unsigned)type, i + 1))
+        n++;
+    return n;
 }
 
 /* ---- value boxes ---- */

@@ -50,6 +50,39 @@ struct unavailable_obj {
     guiLabel_t label;
 };
 
+/* Rows of the main page configuration list built at once. */
+#define MAINCFG_ROWS 7
+struct mainconfig_obj {
+    guiScrollable_t scrollable;
+    union {
+        guiLabel_t label;
+        guiButton_t button;
+    } col1[MAINCFG_ROWS];
+    guiTextSelect_t value[MAINCFG_ROWS];
+};
+
+struct mainlayout_obj {
+    LabelDesc desc[5];
+    guiRect_t editelem; /* the move mark */
+    guiLabel_t xlbl;
+    guiLabel_t ylbl;
+    guiLabel_t x;
+    guiLabel_t y;
+    guiLabel_t elem[LAYOUT_ELEM_COUNT];
+};
+
+/* Icons of the toggle icon list built at once: eight per row, as many rows
+ * as the tallest list window holds. */
+#define TGLICO_LIST_ICONS 40
+struct toggleselect_obj {
+    guiButton_t revert;
+    guiLabel_t togglelabel[3];
+    guiRect_t separator;
+    guiImage_t toggleicon[3];
+    guiScrollable_t scrollable;
+    guiImage_t symbolicon[TGLICO_LIST_ICONS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -60,6 +93,9 @@ struct gui_objs {
         struct usb_obj usb;
         struct debuglog_obj debuglog;
         struct unavailable_obj unavailable;
+        struct mainconfig_obj mainconfig;
+        struct mainlayout_obj mainlayout;
+        struct toggleselect_obj toggleselect;
     } u;
 };
 extern struct gui_objs gui_objs;
@@ -74,11 +110,27 @@ struct usb_page {
 struct menu_page {
     u8 menu_id;
 };
+/* Shared by the main page configuration list and its layout editor. */
+struct layout_page {
+    u8 newelem;    /* type chosen for "Add" */
+    u8 long_press; /* a long ENTER on an element label: ignored until released */
+    u16 selected_x;
+    u16 selected_y;
+    u16 selected_w;
+    u16 selected_h;
+    int selected_for_move; /* element being moved, -1 none */
+};
+struct toggle_select_page {
+    u8 tglicons[3]; /* the element's icons when the page was opened */
+    u8 tglidx;      /* the element */
+};
 struct pagemem {
     union {
         struct main_page main_page;
         struct usb_page usb_page;
         struct menu_page menu_page;
+        struct layout_page layout_page;
+        struct toggle_select_page toggle_select_page;
     } u;
     u8 modal_page;
 };
@@ -108,3 +160,5 @@ void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
 void PAGE_SaveCurrentPos(void);
 /* Start-up: every menu opens on its first entry. */
 void PAGE_MenuResetPositions(void);
+/* Start-up: the main page configuration list opens at its top. */
+void PAGE_MainLayoutResetPosition(void);

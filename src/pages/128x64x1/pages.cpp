@@ -35,7 +35,7 @@ const struct page pages[PAGEID_LAST] = {
     /* telemcfg */ {UNAVAILABLE, 0, 0, "Telemetry config", MENU_MODEL | M_BOTH},
     /* trim */ {UNAVAILABLE, 0, 0, "Trims", MENU_MODEL | M_ADV},
     /* datalog */ {UNAVAILABLE, 0, 0, "Datalog", MENU_MODEL | M_BOTH},
-    /* maincfg */ {UNAVAILABLE, 0, 0, "Main page config", MENU_MODEL | M_BOTH},
+    /* maincfg */ {PAGE_MainLayoutInit, 0, 0, "Main page config", MENU_MODEL | M_BOTH},
     /* txcfg */ {UNAVAILABLE, 0, 0, "Transmitter config", MENU_TX | M_BOTH},
     /* chanmon */ {UNAVAILABLE, 0, 0, "Channel monitor", MENU_TX | M_BOTH},
     /* telemmon */ {UNAVAILABLE, 0, 0, "Telemetry monitor", MENU_TX | M_BOTH},
@@ -49,11 +49,11 @@ const struct page pages[PAGEID_LAST] = {
     /* language */ {UNAVAILABLE, 0, 0, 0, 0},
     /* calib */ {UNAVAILABLE, 0, 0, 0, 0},
     /* trimedit */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* tgledit */ {UNAVAILABLE, 0, 0, 0, 0},
+    /* tgledit */ {PAGE_ToggleEditInit, 0, 0, 0, 0},
     /* protocfg */ {UNAVAILABLE, 0, 0, 0, 0},
     /* typecfg */ {UNAVAILABLE, 0, 0, 0, 0},
     /* traincfg */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* layout */ {UNAVAILABLE, 0, 0, 0, 0},
+    /* layout */ {PAGE_LayoutEditInit, 0, 0, 0, 0},
 };
 static_assert(sizeof(pages) / sizeof(pages[0]) == PAGEID_LAST, "one entry per page");
 
@@ -102,7 +102,7 @@ static guiScrollable_t *page_scrollable;
 static u16 *current_selected;
 
 /* Takes only EXIT: held it goes back to the main page, released one page back. */
-static unsigned default_button_action_cb(u32 button, unsigned flags, void *data)
+unsigned default_button_action_cb(u32 button, unsigned flags, void *data)
 {
     (void)data;
     if (!(button & CHAN_ButtonMask(BUT_EXIT)))
@@ -139,6 +139,7 @@ void PAGE_Init(void)
     memset(&gui_objs, 0, sizeof(gui_objs));
     PAGE_ResetSafety();
     PAGE_MenuResetPositions();
+    PAGE_MainLayoutResetPosition();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),

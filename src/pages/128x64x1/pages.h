@@ -72,6 +72,15 @@ extern const struct page pages[PAGEID_LAST];
 
 #define PAGE_STACK_SIZE 6
 
+/* What the file list (PAGEID_LOADSAVE) lists and does; its page argument. */
+enum loadSaveType {
+    LOAD_MODEL = 0,
+    SAVE_MODEL,
+    LOAD_TEMPLATE,
+    LOAD_ICON,
+    LOAD_LAYOUT,
+};
+
 void PAGE_Init(void);
 void PAGE_Event(void);
 void PAGE_Exit(void);
@@ -85,6 +94,9 @@ int PAGE_GetID(void);
 u8 PAGE_SetModal(u8 modal);
 u8 PAGE_GetModal(void);
 void PAGE_SetActionCB(unsigned (*callback)(u32 button, unsigned flags, void *data));
+/* The button function every page starts with (EXIT: back one page, held:
+ * the main page); pages with their own function hand it what they leave. */
+unsigned default_button_action_cb(u32 button, unsigned flags, void *data);
 /* The stack depth above entry 0 (0 = the main page level). */
 int PAGE_StackDepth(void);
 
@@ -121,11 +133,23 @@ void PAGE_USBEvent(void);
 void PAGE_USBExit(void);
 /* A titled page saying that the page is not available in this build. */
 void PAGE_UnavailableInit(int page);
+/* Main page configuration list, its layout editor and the toggle icon page. */
+void PAGE_MainLayoutInit(int page);
+void PAGE_LayoutEditInit(int page);
+void PAGE_ToggleEditInit(int page);
 
 /* Main page layout helpers, shared with the layout editor. */
 int MAINPAGE_FindNextElem(unsigned type, int idx);
 void GetElementSize(unsigned type, u16 *w, u16 *h);
 int GetWidgetLoc(struct elem *elem, u16 *x, u16 *y, u16 *w, u16 *h);
+/* The translated element name of a type ("" for an unknown one). */
+const char *GetElemName(int type);
+/* Elements counted within their type group (boxes together, trims together),
+ * in list order from 0: the number of element idx, the element with number n
+ * (-1 if none), and the size of the group. */
+int elem_abs_to_rel(int idx);
+int elem_rel_to_abs(int type, int n);
+int elem_get_count(int type);
 
 /* Common dialogs. */
 void PAGE_ShowSafetyDialog(void);

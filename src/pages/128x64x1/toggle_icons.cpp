@@ -41,3 +41,27 @@ struct ImageMap TGLICO_GetImage(int idx)
 }
 
 void TGLICO_ResetCount(void) { count = 0; }
+
+static int file_icons(u32 info, int file) { return (int)((info >> (8 * file)) & 0xff); }
+
+int get_toggle_icon_count(void)
+{
+    u32 info = get_icon_info();
+    int n = 0;
+    for (int i = 0; i < TGLICO_FILES; i++)
+        n += file_icons(info, i);
+    return n;
+}
+
+int get_next_icon(int idx)
+{
+    u32 info = get_icon_info();
+    int file = (idx >> 6) & 0x03;
+    int pos = (idx & 0x3f) + 1;
+    if (idx >= 0 && pos < file_icons(info, file))
+        return file * 64 + pos;
+    for (file = idx < 0 ? 0 : file + 1; file < TGLICO_FILES; file++)
+        if (file_icons(info, file))
+            return file * 64;
+    return -1;
+}

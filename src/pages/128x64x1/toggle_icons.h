@@ -10,3 +10,9 @@
 struct ImageMap TGLICO_GetImage(int idx);
 /* Forget the icon counts (the files changed). */
 void TGLICO_ResetCount(void);
+/* The number of icons in all strips. */
+int get_toggle_icon_count(void);
+/* The icon after idx in strip order, -1 after the last; idx -1 asks for the first. */
+int get_next_icon(int idx);
+/* Opens the toggle icon page for the element index data, if it has a source. */
+void TGLICO_Select(guiObject_t *obj, const void *data);

@@ -202,6 +202,50 @@ TEST_F(ModelSave, OwnLayoutReplacesTheDefault)
     EXPECT_TRUE(Said("Failed to parse Layout file: layout/missing.ini\n"));
 }
 
+TEST_F(ModelSave, LayoutFileThatDoesNotParseKeepsTheLayout)
+{
+    Load("[gui-128x64]\nH-trim=5,58,4\nBig-box=2,20,Timer1\nquickpage1=Timers\n");
+    struct PageCfg2 before = Model.pagecfg2;
+    const char *broken[] = {
+        "[gui-128x64]\nBattery=100,1\nthis line has no separator\nTxPower=80,1\n",
+        "[gui-128x64\nBattery=100,1\n",
+    };
+    for (const char *text : broken) {
+        Write("layout/broken.ini", text);
+        TEST_ClearConsole();
+        EXPECT_EQ(0, CONFIG_ReadLayout("layout/broken.ini")) << text;
+        EXPECT_TRUE(Said("Failed to parse Layout file: layout/broken.ini\n"));
+        EXPECT_EQ(0, memcmp(&before, &Model.pagecfg2, sizeof(before))) << text;
+    }
+    EXPECT_EQ(0, CONFIG_ReadLayout("layout/missing.ini"));
+    EXPECT_EQ(0, memcmp(&before, &Model.pagecfg2, sizeof(before)));
+    Write("layout/good.ini", "[gui-128x64]\nBattery=100,1\n");
+    EXPECT_EQ(1, CONFIG_ReadLayout("layout/good.ini"));
+    EXPECT_EQ(ELEM_BATTERY, (int)ELEM_TYPE(&Model.pagecfg2.elem[0]));
+    EXPECT_FALSE(ELEM_USED(&Model.pagecfg2.elem[1]));
+    EXPECT_EQ(0, Model.pagecfg2.quickpage[0]) << "a layout file replaces the quick pages too";
+}
+
+TEST_F(ModelSave, ElementsMarkedForDeletionSurviveASave)
+{
+    /* the configuration page marks an element to delete with source 255; left
+     * so, the element must still be there after the model is written and read */
+    const int types[] = {ELEM_SMALLBOX, ELEM_BIGBOX, ELEM_TOGGLE, ELEM_BAR, ELEM_VTRIM, ELEM_HTRIM};
+    Load("name=Marks\n");
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    for (int i = 0; i < (int)(sizeof(types) / sizeof(types[0])); i++) {
+        s16 data[6] = {(s16)(10 + i), 20, 0, 0, 0, 255};
+        create_element(&Model.pagecfg2.elem[i], types[i], data);
+    }
+    Save();
+    CONFIG_ReadModel(1);
+    for (int i = 0; i < (int)(sizeof(types) / sizeof(types[0])); i++) {
+        const struct elem *e = &Model.pagecfg2.elem[i];
+        EXPECT_EQ(types[i], (int)ELEM_TYPE(e)) << i;
+        EXPECT_EQ(10u + i, ELEM_X(e)) << i;
+    }
+}
+
 TEST_F(ModelSave, ResetTakesDefaultIni)
 {
     Write("models/default.ini", "name=Template\n[radio]\nprotocol=PPM\n[channel2]\nmax=99\n");
