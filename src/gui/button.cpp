@@ -106,7 +106,9 @@ void GUI_DrawButton(guiObject_t *obj)
     }
     u16 tx = text_w < obj->box.width ? x + (obj->box.width - text_w) / 2 + 1 : x + 1;
     u16 ty = text_h < obj->box.height ? y + (obj->box.height - text_h) / 2 + 1 : y;
+    LCD_SetTextClip(x, 0, w, 0xFFFF); /* cut at the sides, as a label's text */
     LCD_PrintStringXY(tx, ty, str);
+    LCD_ClearTextClip();
 }
 
 void GUI_ButtonEnable(guiObject_t *obj, u8 enable)

@@ -115,9 +115,14 @@ void GUI_DrawDialog(guiObject_t *obj)
     int ty = b->y + ((int)b->height - (int)h - BTN_H) / 2;
     dialog->txtbox.x = b->x + 10;
     dialog->txtbox.y = ty < 0 ? 0 : ty;
-    dialog->txtbox.width = w;
-    dialog->txtbox.height = h;
+    /* the text stays inside the double frame: a long line is cut there */
+    int inner_w = (int)b->x + (int)b->width - 2 - dialog->txtbox.x;
+    int inner_h = (int)b->y + (int)b->height - 2 - dialog->txtbox.y;
+    dialog->txtbox.width = (u16)(w < inner_w ? w : inner_w > 0 ? inner_w : 0);
+    dialog->txtbox.height = (u16)(h < inner_h ? h : inner_h > 0 ? inner_h : 0);
+    LCD_SetTextClip(dialog->txtbox.x, dialog->txtbox.y, dialog->txtbox.width, dialog->txtbox.height);
     LCD_PrintStringXY(dialog->txtbox.x, dialog->txtbox.y, str);
+    LCD_ClearTextClip();
 }
 
 void DialogClose(guiObject_t *obj, u8 state)

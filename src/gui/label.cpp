@@ -123,7 +123,12 @@ void GUI_DrawLabelHelper(u16 obj_x, u16 obj_y, u16 obj_w, u16 obj_h, const char 
     }
     u16 color = (style == LABEL_INVERTED || is_selected) ? (u16)~desc->font_color : desc->font_color;
     LCD_SetFontColor(color);
+    /* Cut at the box's sides, so a long text never runs over its neighbours;
+     * a box lower than its font (a trim's number in the layout editor) shows
+     * the text whole, centred on it as before. */
+    LCD_SetTextClip(obj_x, 0, obj_w, 0xFFFF);
     LCD_PrintStringXY(tx < 0 ? 0 : tx, ty < 0 ? 0 : ty, str);
+    LCD_ClearTextClip();
 }
 
 u8 GUI_TouchLabel(guiObject_t *obj, struct touch *coords, s8 press_type)

@@ -8,6 +8,9 @@ bytes per column, bit 0 of each byte the upper row.
 
     build_fonts.py            write filesystem/devo12e/media/<name>.fon
     build_fonts.py --check    rebuild in memory and compare with the committed files
+
+src/glyphs.txt holds glyphs drawn here that replace a source font's own, or a
+built font's glyph as it stands (see its header).
 """
 import os
 import sys
@@ -20,18 +23,48 @@ from generated import write_or_check  # noqa: E402
 
 RANGES = [(0x20, 0x7E), (0xA0, 0xFF)]
 
-# name: (source BDF, thicken by one column)
+GLYPH_FIXES = os.path.join(HERE, "src", "glyphs.txt")
+
+# name: (source BDF, thicken by one column, blank rows added below the cell)
+# The normal and bold fonts are the ones titles and sections use with an
+# underline, which the label draws on the last row of the text: their 5x8
+# descenders reach the cell's last row, so a blank row below keeps them off it.
 FONTS = {
-    "micro": ("4x6.bdf", False),
-    "small": ("5x7.bdf", False),
-    "normal": ("5x8.bdf", False),
-    "bold": ("5x8.bdf", True),
-    "big": ("6x13B.bdf", False),
+    "micro": ("4x6.bdf", False, 0),
+    "small": ("5x7.bdf", False, 0),
+    "normal": ("5x8.bdf", False, 1),
+    "bold": ("5x8.bdf", True, 1),
+    "big": ("6x13B.bdf", False, 0),
 }
 
 
+def read_glyph_fixes(path):
+    """{source stem: {code point: set of (x, y)}} from the glyph-fix file."""
+    fixes = {}
+    with open(path, encoding="utf-8") as fh:
+        lines = fh.read().splitlines()
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        i += 1
+        if not line.strip() or line.startswith("#"):
+            continue
+        words = line.split()
+        if len(words) != 2:
+            raise SystemExit("%s:%d: expected '<source> <character>'" % (path, i))
+        stem, char = words
+        code = int(char[2:], 16) if char.upper().startswith("U+") else ord(char)
+        rows = []
+        while i < len(lines) and lines[i] and set(lines[i]) <= set(".#"):
+            rows.append(lines[i])
+            i += 1
+        pixels = {(x, y) for y, row in enumerate(rows) for x, ch in enumerate(row) if ch == "#"}
+        fixes.setdefault(stem, {})[code] = (len(rows), pixels)
+    return fixes
+
+
 class BdfFont:
-    def __init__(self, path):
+    def __init__(self, path, fixes=None):
         self.ascent = self.descent = None
         self.cell_width = 0
         self.glyphs = {}  # code point -> (dwidth, set of (x, y) in cell coordinates)
@@ -56,6 +89,11 @@ class BdfFont:
             i += 1
         if self.ascent is None or self.descent is None:
             raise SystemExit("%s: no FONT_ASCENT/FONT_DESCENT" % path)
+        for code, (rows, pixels) in (fixes or {}).items():
+            if rows != self.height:
+                raise SystemExit("%s: U+%04X has %d rows, the font %d" % (GLYPH_FIXES, code, rows, self.height))
+            width = max(x for x, _ in pixels) + 1 if pixels else self.cell_width
+            self.glyphs[code] = (max(width, self.cell_width), pixels)
 
     def _read_char(self, lines, i):
         code = dwidth = None
@@ -91,37 +129,77 @@ class BdfFont:
         return self.ascent + self.descent
 
 
-def glyph_columns(font, code, bold):
-    """Columns of one glyph as lists of row bits, blank sides cut off."""
-    height = font.height
-    dwidth, pixels = font.glyphs.get(code, (font.cell_width, set()))
-    pixels = {(x, y) for (x, y) in pixels if 0 <= y < height and x >= 0}
-    if bold:
-        pixels |= {(x + 1, y) for (x, y) in pixels}
-    if not pixels:
-        width = max(1, dwidth // 2)
-        return [0] * width
+def longest_run(bits):
+    run = best = 0
+    while bits:
+        run = run + 1 if bits & 1 else 0
+        best = max(best, run)
+        bits >>= 1
+    return best
+
+
+def embolden(cols):
+    """Thickens every stroke by one column to the right.
+
+    Smearing alone fills a one-column gap between two strokes ("0", "e", "w"
+    would become solid blocks), so first every column that is such a gap in
+    some row is doubled, leaving a gap two columns wide of which one survives.
+    A column that is itself a stem (three rows or more) is not doubled, as
+    that would make the stem three columns thick; the small notch beside it
+    (between the arches of "m") is filled instead."""
+    cols = list(cols)
+    x = 0
+    while x + 2 < len(cols):
+        if cols[x] & ~cols[x + 1] & cols[x + 2] and longest_run(cols[x + 1]) < 3:
+            cols.insert(x + 1, cols[x + 1])
+            x += 1
+        x += 1
+    out = cols + [0]
+    for x, bits in enumerate(cols):
+        out[x + 1] |= bits
+    return out
+
+
+def pixel_columns(pixels):
+    """Columns from the leftmost to the rightmost set pixel, as row bits."""
     left = min(x for x, _ in pixels)
     right = max(x for x, _ in pixels)
-    cols = []
-    for x in range(left, right + 1):
-        bits = 0
-        for (px, py) in pixels:
-            if px == x:
-                bits |= 1 << py
-        cols.append(bits)
+    cols = [0] * (right - left + 1)
+    for (x, y) in pixels:
+        cols[x - left] |= 1 << y
     return cols
 
 
-def build_font(bdf_path, bold):
-    font = BdfFont(bdf_path)
+def glyph_columns(font, code, bold, final):
+    """Columns of one glyph as lists of row bits, blank sides cut off.
+
+    final: glyphs drawn for this output font itself, used as they stand."""
+    if code in final:
+        return pixel_columns(final[code][1])
     height = font.height
+    dwidth, pixels = font.glyphs.get(code, (font.cell_width, set()))
+    pixels = {(x, y) for (x, y) in pixels if 0 <= y < height and x >= 0}
+    if not pixels:
+        width = max(1, dwidth // 2)
+        return [0] * width
+    cols = pixel_columns(pixels)
+    return embolden(cols) if bold else cols
+
+
+def build_font(name, bdf_path, bold, pad, fixes):
+    stem = os.path.splitext(os.path.basename(bdf_path))[0]
+    font = BdfFont(bdf_path, fixes.get(stem))
+    final = fixes.get(name, {})
+    for code, (rows, pixels) in final.items():
+        if rows != font.height or not pixels:
+            raise SystemExit("%s: %s U+%04X needs %d rows and a pixel" % (GLYPH_FIXES, name, code, font.height))
+    height = font.height + pad
     per_col = (height - 1) // 8 + 1
     glyph_data = []
     for first, last in RANGES:
         for code in range(first, last + 1):
             data = bytearray()
-            for bits in glyph_columns(font, code, bold):
+            for bits in glyph_columns(font, code, bold, final):
                 for k in range(per_col):
                     data.append((bits >> (8 * k)) & 0xFF)
             glyph_data.append(bytes(data))
@@ -140,8 +218,9 @@ def build_font(bdf_path, bold):
 
 
 def main(argv):
-    outputs = [(os.path.join(OUT_DIR, name + ".fon"), build_font(os.path.join(HERE, "src", src), bold))
-               for name, (src, bold) in sorted(FONTS.items())]
+    fixes = read_glyph_fixes(GLYPH_FIXES)
+    outputs = [(os.path.join(OUT_DIR, name + ".fon"), build_font(name, os.path.join(HERE, "src", src), bold, pad, fixes))
+               for name, (src, bold, pad) in sorted(FONTS.items())]
     return write_or_check(outputs, ROOT, "--check" in argv)
 
 

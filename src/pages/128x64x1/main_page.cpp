@@ -314,6 +314,24 @@ static void create_elems(void)
     }
 }
 
+/* The model name ends where the first element on its rows begins, so that a
+ * long name is cut there instead of running over the read-outs. */
+static u16 name_width(u16 name_y)
+{
+    u16 tw, th;
+    LCD_SetFont(Display.font[SMALL_FONT].font ? Display.font[SMALL_FONT].font : Display.font[DEFAULT_FONT].font);
+    LCD_GetStringDimensions((const u8 *)Model.name, &tw, &th);
+    u16 limit = 128; /* the screen width */
+    for (int i = 0; i < LAYOUT_ELEM_COUNT; i++) {
+        u16 x, y, w, h;
+        if (!GetWidgetLoc(&Model.pagecfg2.elem[i], &x, &y, &w, &h))
+            break;
+        if (x > 0 && x < limit && y < name_y + th && y + h > name_y)
+            limit = x;
+    }
+    return limit < 128 ? limit - 1 : limit;
+}
+
 void PAGE_MainInit(int page)
 {
     (void)page;
@@ -324,7 +342,7 @@ void PAGE_MainInit(int page)
     PAGE_RemoveAllObjects();
     memset(gui, 0, sizeof(*gui));
     next_scan = CLOCK_getms() + BATTERY_SCAN_MSEC;
-    GUI_CreateLabelBox(&gui->name, 0, 1, 0, 0, &Display.font[SMALL_FONT], NULL, NULL, Model.name);
+    GUI_CreateLabelBox(&gui->name, 0, 1, name_width(1), 0, &Display.font[SMALL_FONT], NULL, NULL, Model.name);
     create_elems();
     mp.battery = PWR_ReadVoltage();
 }

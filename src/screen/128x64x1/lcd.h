@@ -46,5 +46,9 @@ void LCD_PrintString(const char *str);
 void LCD_PrintStringXY(unsigned int x, unsigned int y, const char *str);
 void LCD_GetCharDimensions(u32 c, u16 *width, u16 *height);
 void LCD_GetStringDimensions(const u8 *str, u16 *width, u16 *height);
+/* Text drawn after LCD_SetTextClip shows only inside the box, until
+ * LCD_ClearTextClip. */
+void LCD_SetTextClip(u16 x, u16 y, u16 w, u16 h);
+void LCD_ClearTextClip(void);
 /* Forgets every font name and closes the open font (start-up state). */
 void FONT_Reset(void);

@@ -27,6 +27,26 @@ static struct {
 
 static char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];
 
+/* The box that text is cut at (a widget draws its text inside its own box,
+ * never over its neighbours): x0 <= x < x1, y0 <= y < y1 while on. */
+static struct {
+    u8 on;
+    int x0, y0, x1, y1;
+} clip;
+
+void LCD_SetTextClip(u16 x, u16 y, u16 w, u16 h)
+{
+    clip.on = 1;
+    clip.x0 = x;
+    clip.y0 = y;
+    clip.x1 = x + w;
+    clip.y1 = y + h;
+}
+
+void LCD_ClearTextClip(void) { clip.on = 0; }
+
+static int clipped(int x, int y) { return clip.on && (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1); }
+
 u8 FONT_GetFromString(const char *value)
 {
     /* Names are kept cut to 8 characters; comparing the cut form makes a
@@ -59,6 +79,7 @@ void FONT_Reset(void)
 {
     close_font();
     memset(FontNames, 0, sizeof(FontNames));
+    LCD_ClearTextClip();
     cur_str.x = cur_str.y = cur_str.x_start = 0;
     cur_str.color = 0xffff;
 }
@@ -231,7 +252,7 @@ static unsigned draw_char(unsigned int x, unsigned int y, u32 c)
     for (unsigned col = 0; col < width; col++) {
         const u8 *data = &f->font[col * b];
         for (unsigned row = 0; row < f->height; row++) {
-            if (data[row / 8] & (1 << (row % 8)))
+            if ((data[row / 8] & (1 << (row % 8))) && !clipped((int)(x + col), (int)(y + row)))
                 LCD_DrawPixelXY(x + col, y + row, cur_str.color);
         }
     }

@@ -104,6 +104,68 @@ TEST_F(GuiWidgets, RightLabelFortyWideWithTwentyWideText)
     ExpectFrame(want);
 }
 
+/* Text longer than its widget is cut at the widget's box: every pixel outside
+ * the box keeps what was there (a neighbour's drawing), for each kind of
+ * widget that draws text. */
+static const char *long_text_cb(guiObject_t *obj, int dir, void *data)
+{
+    (void)obj;
+    (void)dir;
+    return (const char *)data;
+}
+
+static void pressed_cb(guiObject_t *, s8, const void *) {}
+
+TEST_F(GuiWidgets, TextIsCutAtItsWidgetsBox)
+{
+    const char *txt = "WWWWWWWWWWWWWWWWWWWWWWWWWWWW"; /* far wider than 40 */
+    const int x = 30, y = 20, w = 40, h = 12;
+    struct {
+        const char *what;
+        bool selected;
+    } kinds[] = {
+        {"label", false}, {"selected label", true}, {"centred label", false}, {"button", false}, {"selector", false}};
+    for (size_t k = 0; k < sizeof(kinds) / sizeof(kinds[0]); k++) {
+        SCOPED_TRACE(kinds[k].what);
+        GUI_RemoveAllObjects();
+        GUI_SelectionNotify(NULL);
+        /* a neighbour's pattern all round the box */
+        LCD_Clear(0);
+        for (int j = 0; j < 64; j++)
+            for (int i = 0; i < 128; i++)
+                if ((i + j) % 3 == 0)
+                    LCD_DrawPixelXY(i, j, 0xFFFF);
+        std::vector<int> before;
+        for (int j = 0; j < 64; j++)
+            for (int i = 0; i < 128; i++)
+                before.push_back(TEST_Pixel(i, j));
+        static guiLabel_t l;
+        static guiButton_t b;
+        static guiTextSelect_t t;
+        LabelDesc d = Desc(k == 2 ? LABEL_CENTER : LABEL_LEFT);
+        guiObject_t *obj;
+        if (k < 3)
+            obj = GUI_CreateLabelBox(&l, x, y, w, h, &d, NULL, kinds[k].selected ? pressed_cb : NULL, txt);
+        else if (k == 3)
+            obj = GUI_CreateButtonPlateText(&b, x, y, w, h, &d, NULL, 0xFFFF, NULL, txt);
+        else
+            obj = GUI_CreateTextSelectPlate(&t, x, y, w, h, &d, NULL, long_text_cb, (void *)txt);
+        if (kinds[k].selected)
+            GUI_SetSelected(obj);
+        GUI_DrawObjects();
+        int inside = 0;
+        for (int j = 0; j < 64; j++)
+            for (int i = 0; i < 128; i++) {
+                bool in_box = i >= x && i < x + w && j >= y && j < y + h;
+                if (in_box)
+                    inside += TEST_Pixel(i, j);
+                else
+                    ASSERT_EQ(before[j * 128 + i], TEST_Pixel(i, j)) << "(" << i << ", " << j << ")";
+            }
+        EXPECT_GT(inside, 0) << "the text shows inside its box";
+    }
+}
+
 TEST_F(GuiWidgets, SelectedPlainLabelIsInverted)
 {
     static guiLabel_t l;

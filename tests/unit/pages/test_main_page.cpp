@@ -306,6 +306,32 @@ TEST_F(MainPage, RadioPowerNames)
     }
 }
 
+TEST_F(MainPage, LongModelNameStopsBeforeTheReadOutsOnItsRow)
+{
+    /* the radio power at x 74 on the name's row, a value box below it */
+    set_elem(0, 74, 1, ELEM_TXPOWER, 0);
+    set_elem(1, 30, 34, ELEM_SMALLBOX, 63 + 2);
+    Start();
+    strcpy(Model.name, "MMMMMMMMMMMMMMMMMMMM"); /* some 120 pixels in the small font */
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    GUI_RefreshScreen();
+    EXPECT_EQ(73, gui_objs.u.mainpage.name.header.box.width);
+    std::string power = Area(73, 0, 55, 9);
+    EXPECT_GT(CountOn(0, 0, 73, 9), 100) << "the name fills its box";
+    /* the power read-out alone, with a short name */
+    strcpy(Model.name, "M");
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    GUI_RefreshScreen();
+    EXPECT_EQ(power, Area(73, 0, 55, 9));
+    EXPECT_EQ(0, CountOn(73, 0, 1, 9)) << "a free column before the read-out";
+
+    /* nothing on the name's row: the name may use the whole width */
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    set_elem(0, 30, 34, ELEM_SMALLBOX, 63 + 2);
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    EXPECT_EQ(128, gui_objs.u.mainpage.name.header.box.width);
+}
+
 TEST_F(MainPage, BarsAndTrimsRedrawOnChange)
 {
     Model.mixers[0].src = INP_AILERON;

@@ -353,7 +353,7 @@ struct Bundled {
     const char *name;
     int height;
 };
-static const Bundled kBundled[] = {{"micro", 6}, {"small", 7}, {"normal", 8}, {"bold", 8}, {"big", 13}};
+static const Bundled kBundled[] = {{"micro", 6}, {"small", 7}, {"normal", 9}, {"bold", 9}, {"big", 13}};
 
 TEST_F(Font, BundledFontsCoverAsciiAndLatin1)
 {
@@ -415,6 +415,129 @@ TEST_F(Font, MeasuredWidthMatchesWhatIsDrawn)
             EXPECT_EQ(w - 2, maxx);
             EXPECT_LT(maxy, h);
         }
+    }
+}
+
+/* One glyph of the open font as rows of '#' and '.', drawn at (3, 3). */
+static std::vector<std::string> GlyphRows(u32 c)
+{
+    u16 w, h;
+    LCD_GetCharDimensions(c, &w, &h);
+    LCD_Clear(0);
+    LCD_PrintCharXY(3, 3, c);
+    std::vector<std::string> rows;
+    for (int y = 0; y < h; y++) {
+        std::string r;
+        for (int x = 0; x < w; x++)
+            r += TEST_Pixel(3 + x, 3 + y) ? '#' : '.';
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+static int Runs(const std::string &row)
+{
+    int n = 0;
+    for (size_t i = 0; i < row.size(); i++)
+        n += row[i] == '#' && (i == 0 || row[i - 1] == '.');
+    return n;
+}
+
+/* Clear pixels of the glyph's box that cannot reach its edge: its counters. */
+static int EnclosedPixels(std::vector<std::string> g)
+{
+    int h = (int)g.size(), w = h ? (int)g[0].size() : 0;
+    std::vector<std::pair<int, int>> todo;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && g[y][x] == '.')
+                todo.push_back({x, y});
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h || g[y][x] != '.')
+            continue;
+        g[y][x] = 'o';
+        todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+    }
+    int n = 0;
+    for (auto &r : g)
+        for (char ch : r)
+            n += ch == '.';
+    return n;
+}
+
+static std::string Pic(const std::vector<std::string> &g)
+{
+    std::string s;
+    for (auto &r : g)
+        s += r + "\n";
+    return s;
+}
+
+TEST_F(Font, BundledGlyphsStayReadable)
+{
+    for (auto &b : kBundled) {
+        SCOPED_TRACE(b.name);
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString(b.name));
+        ASSERT_EQ(0, LCD_SetFont(1));
+        /* three-stroke letters show their middle stroke apart from the outer
+         * ones on some row (on four columns "M" and "m" read as "H") */
+        for (char c : std::string("MWmw")) {
+            auto g = GlyphRows((u8)c);
+            int most = 0;
+            for (auto &r : g)
+                most = std::max(most, Runs(r));
+            EXPECT_EQ(3, most) << c << "\n" << Pic(g);
+        }
+        /* the decimal point and the colon's dots are solid, not a "+" */
+        for (char c : std::string(".:")) {
+            auto g = GlyphRows((u8)c);
+            int top = -1, bottom = -1, left = 99, right = -1;
+            for (int y = 0; y < (int)g.size(); y++)
+                for (int x = 0; x < (int)g[y].size(); x++)
+                    if (g[y][x] == '#') {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_GE(top, 0) << c;
+            /* every row of a dot is as wide as the dot */
+            for (int y = top; y <= bottom; y++) {
+                std::string row = g[y].substr(left, right - left + 1);
+                EXPECT_TRUE(row.find('#') == std::string::npos || row.find('.') == std::string::npos) << c << "\n"
+                                                                                                      << Pic(g);
+            }
+        }
+        /* letters and digits with a counter keep it (thickening must not
+         * fill the one-column gaps of "0", "e", "o") */
+        for (char c : std::string("0689ABDOPQRabdegopq")) {
+            auto g = GlyphRows((u8)c);
+            EXPECT_GT(EnclosedPixels(g), 0) << c << "\n" << Pic(g);
+        }
+    }
+}
+
+TEST_F(Font, UnderlinedFontsKeepTheirLastRowBlank)
+{
+    /* A title's underline is drawn on the last row of its text: in the fonts
+     * that titles and sections use, no glyph may reach that row, or the
+     * descenders of "g", "p", "y" vanish into the line. */
+    for (const char *name : {"normal", "bold"}) {
+        SCOPED_TRACE(name);
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString(name));
+        ASSERT_EQ(0, LCD_SetFont(1));
+        for (u32 c = 0x21; c <= 0xFF; c++) {
+            if (c > 0x7E && c < 0xA1)
+                continue;
+            auto g = GlyphRows(c);
+            EXPECT_EQ(std::string::npos, g.back().find('#')) << "U+" << std::hex << c << "\n" << Pic(g);
+        }
+        auto g = GlyphRows('g');
+        EXPECT_NE(std::string::npos, g[g.size() - 2].find('#')) << "the descender sits just above it";
     }
 }
 

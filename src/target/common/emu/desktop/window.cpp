@@ -129,12 +129,28 @@ static void update_channels(void *param)
 
 static char labels[34][16];
 
+/* A read-out's width for its widest value ("-100.00%"; a channel reaches
+ * -150.00%, as wide) in its font, and at least `base`: a narrower field
+ * cut the text off. */
+static int readout_width(int base)
+{
+    fl_font(FL_HELVETICA, 10);
+    int need = (int)(fl_width("-150.00%") + 0.999) + Fl::box_dw(FL_DOWN_BOX) + 6;
+    return need > base ? need : base;
+}
+
 void LCD_Init(void)
 {
     Fl::visual(FL_RGB);
     const int w = LCD_WIDTH * EMU_SCALE, h = LCD_HEIGHT * EMU_SCALE;
     const int win_h = h > 328 ? h : 328;
-    main_window = new mywin(w + 340, win_h);
+    const int raw_w = readout_width(60), ch_w = readout_width(50);
+    int win_w = w + 340;
+    if (526 + raw_w > win_w)
+        win_w = 526 + raw_w;
+    if (536 + ch_w > win_w)
+        win_w = 536 + ch_w;
+    main_window = new mywin(win_w, win_h);
     main_window->label("Orvalinth Devo 12E");
     image = new image_box(0, image_ypos, w, h);
     memset(&gui, 0, sizeof(gui));
@@ -149,7 +165,7 @@ void LCD_Init(void)
         tfp_snprintf(labels[i] + strlen(labels[i]), 16 - (int)strlen(labels[i]), " [%s]", emu_shortcuts[i]);
         int x = i <= 10 ? 366 : 526;
         int y = i <= 10 ? 20 * i + 5 : 20 * i - 215;
-        Fl_Output *o = new Fl_Output(x, y, 60, 15, labels[i]);
+        Fl_Output *o = new Fl_Output(x, y, raw_w, 15, labels[i]);
         o->textsize(10);
         o->labelsize(10);
         gui.raw[i] = o;
@@ -158,7 +174,7 @@ void LCD_Init(void)
         for (int col = 0; col < 3; col++) {
             int ch = i + 4 * col;
             snprintf(labels[22 + ch], 16, "Ch%d", ch + 1);
-            Fl_Output *o = new Fl_Output(316 + 110 * col, 243 + 20 * i, 50, 15, labels[22 + ch]);
+            Fl_Output *o = new Fl_Output(316 + 110 * col, 243 + 20 * i, ch_w, 15, labels[22 + ch]);
             o->textsize(10);
             o->labelsize(10);
             gui.final[ch] = o;
