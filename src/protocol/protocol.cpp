@@ -123,9 +123,9 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_DSM2 */
     NULL,      /* PROTOCOL_DSMX */
     NULL,      /* PROTOCOL_J6PRO */
-    NULL,      /* PROTOCOL_FLYSKY */
-    NULL,      /* PROTOCOL_AFHDS2A */
-    NULL,      /* PROTOCOL_HUBSAN */
+    FLYSKY_Cmds,  /* PROTOCOL_FLYSKY */
+    AFHDS2A_Cmds, /* PROTOCOL_AFHDS2A */
+    HUBSAN_Cmds,  /* PROTOCOL_HUBSAN */
     NULL,      /* PROTOCOL_JOYSWAY */
     NULL,      /* PROTOCOL_FRSKY2WAY */
     NULL,      /* PROTOCOL_FRSKY1WAY */

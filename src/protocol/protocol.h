@@ -100,6 +100,9 @@ extern volatile u32 bind_time;
 
 /* Command functions of the protocols that are built. */
 uintptr_t DEVO_Cmds(enum ProtoCmds cmd);
+uintptr_t FLYSKY_Cmds(enum ProtoCmds cmd);
+uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
+uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd);
 
 /* The module a protocol needs (TX_MODULE_LAST for none or out of range). */
 int PROTOCOL_GetModule(int protocol);

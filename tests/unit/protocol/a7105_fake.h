@@ -5,22 +5,26 @@
  * The chip (FakeA7105, attach() it to the bus) remembers every register
  * written, the id and the transmit FIFO, and answers reads:
  *   - A7105_02_CALC: a calibration started by a write reads busy for
- *     `cal_busy_reads` reads, then 0; with `cal_hangs` it never finishes;
- *     the first `if_failures` IF and `vco_failures` VCO calibrations set the
- *     failure flag in A7105_22_IF_CALIB_I / A7105_25_VCO_SBCAL_I;
+ *     `cal_busy_reads` reads, then 0; with `cal_hangs` it never finishes, nor
+ *     do the calibrations numbered in `cal_hung` (1 = the first started);
+ *     the first `if_failures` IF calibrations and `vco_failures` VCO
+ *     calibrations (after `vco_passes` good ones) set the failure flag in
+ *     A7105_22_IF_CALIB_I / A7105_25_VCO_SBCAL_I;
  *   - A7105_10_PLL_II: `pll_ii` (the reset value unless a test changes it);
  *   - A7105_00_MODE: bit 0 (a transmission or reception under way) reads 1
  *     for `tx_busy_reads` reads after a TX strobe; after an RX strobe it reads
  *     0 when a queued reply was received, else 1; the received reply's
  *     `flags` are ORed in until the next RX strobe;
- *   - A7105_05_FIFO_DATA: the bytes of the last reply received, from the read
- *     pointer on (A7105_RST_RDPTR rewinds it);
+ *   - A7105_05_FIFO_DATA: the bytes of the reply received in the last receive
+ *     window (none when no reply came), from the read pointer on
+ *     (A7105_RST_RDPTR rewinds it); a test may also set `rx` itself;
  *   - any register: values queued with script(reg, {...}) come first;
  *   - on_strobe is called after every strobe, so a test can play a receiver
  *     that answers what was just sent. */
 #pragma once
 #include "protocol/spi/a7105.h"
 #include "testhost.h"
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -137,30 +141,49 @@ static inline int a7105_power_level(u8 value)
     return level;
 }
 
-/* Every packet sent, replaying the whole log so that settings written before
- * `from` count; only packets whose strobe lies at or after bus event `from`. */
-static inline std::vector<A7105Packet> a7105_packets(size_t from = 0)
-{
-    std::vector<A7105Packet> out;
+/* Turns the bus log into packets as it grows: each take() decodes what was
+ * logged since the last one, keeping the registers, id and FIFO written
+ * before, so that each packet shows the settings it left with. */
+struct A7105Decoder {
     u8 regs[0x40] = {};
     u32 id = 0;
     Bytes fifo;
-    for (const A7105Op &op : a7105_ops(0)) {
-        if (op.kind == A7105Op::STROBE) {
-            if (op.reg == A7105_RST_WRPTR)
-                fifo.clear();
-            if (op.reg == A7105_TX && op.bus >= from)
-                out.push_back({fifo, regs[A7105_0F_PLL_I], regs[A7105_28_TX_TEST], id,
-                               regs[A7105_0B_GPIO1_PIN1] == 0x33 && regs[A7105_0C_GPIO2_PIN_II] == 0x31, op.bus});
-        } else if (op.kind == A7105Op::WRITE) {
-            if (op.reg == A7105_05_FIFO_DATA)
-                fifo.insert(fifo.end(), op.data.begin(), op.data.end());
-            else if (op.reg == A7105_06_ID_DATA && op.data.size() == 4)
-                id = (u32)op.data[0] << 24 | (u32)op.data[1] << 16 | (u32)op.data[2] << 8 | op.data[3];
-            else if (!op.data.empty())
-                regs[op.reg] = op.data.back();
+    size_t pos = 0;
+
+    std::vector<A7105Packet> take()
+    {
+        std::vector<A7105Packet> out;
+        if (pos > test_bus.size())
+            pos = 0; /* the log was cleared */
+        for (const A7105Op &op : a7105_ops(pos)) {
+            if (op.kind == A7105Op::STROBE) {
+                if (op.reg == A7105_RST_WRPTR)
+                    fifo.clear();
+                if (op.reg == A7105_TX)
+                    out.push_back({fifo, regs[A7105_0F_PLL_I], regs[A7105_28_TX_TEST], id,
+                                   regs[A7105_0B_GPIO1_PIN1] == 0x33 && regs[A7105_0C_GPIO2_PIN_II] == 0x31, op.bus});
+            } else if (op.kind == A7105Op::WRITE) {
+                if (op.reg == A7105_05_FIFO_DATA)
+                    fifo.insert(fifo.end(), op.data.begin(), op.data.end());
+                else if (op.reg == A7105_06_ID_DATA && op.data.size() == 4)
+                    id = (u32)op.data[0] << 24 | (u32)op.data[1] << 16 | (u32)op.data[2] << 8 | op.data[3];
+                else if (!op.data.empty())
+                    regs[op.reg] = op.data.back();
+            }
         }
+        pos = test_bus.size();
+        return out;
     }
+};
+
+/* Every packet whose strobe lies at or after bus event `from`, replaying the
+ * whole log so that settings written before `from` count. */
+static inline std::vector<A7105Packet> a7105_packets(size_t from = 0)
+{
+    std::vector<A7105Packet> out;
+    for (const A7105Packet &p : A7105Decoder().take())
+        if (p.bus >= from)
+            out.push_back(p);
     return out;
 }
 
@@ -178,7 +201,8 @@ struct FakeA7105 {
     /* calibration */
     int cal_busy_reads = 0;
     bool cal_hangs = false;
-    int if_failures = 0, vco_failures = 0;
+    std::vector<int> cal_hung;
+    int if_failures = 0, vco_failures = 0, vco_passes = 0;
     int calibrations = 0;
     u8 pll_ii = A7105_PLL_II_RESET;
     /* radio */
@@ -197,6 +221,7 @@ struct FakeA7105 {
   private:
     bool if_flag = false, vco_flag = false;
     int calc_busy = 0;
+    bool calc_stuck = false;
     u8 calc = 0;
     int trer_reads = 0; /* reads left that show a transmission under way */
     bool receiving = false, received = false;
@@ -217,6 +242,8 @@ struct FakeA7105 {
             receiving = true;
             received = false;
             rx_flags = 0;
+            rx.clear(); /* a window without a reply receives nothing */
+            rd = 0;
             if (!replies.empty()) {
                 rx = replies.front().data;
                 rx_flags = replies.front().flags;
@@ -245,13 +272,19 @@ struct FakeA7105 {
             calibrations++;
             calc = value;
             calc_busy = cal_busy_reads;
+            calc_stuck = std::find(cal_hung.begin(), cal_hung.end(), calibrations) != cal_hung.end();
             if (value & A7105_CALC_IF) {
                 if_flag = if_failures > 0;
                 if_failures -= if_flag;
             }
             if (value & A7105_CALC_VCO) {
-                vco_flag = vco_failures > 0;
-                vco_failures -= vco_flag;
+                if (vco_passes > 0) {
+                    vco_passes--;
+                    vco_flag = false;
+                } else {
+                    vco_flag = vco_failures > 0;
+                    vco_failures -= vco_flag;
+                }
             }
             return;
         default: regs[reg] = value; return;
@@ -277,7 +310,7 @@ struct FakeA7105 {
             return trer | rx_flags;
         }
         case A7105_02_CALC:
-            if (cal_hangs)
+            if (cal_hangs || calc_stuck)
                 return calc;
             if (calc_busy > 0) {
                 calc_busy--;
