@@ -45,6 +45,63 @@ const char *_tr(const char *str)
     return str;
 }
 
+/* Next conversion of a format ("%d", "%05d", ...) from *fmt on, copied into
+ * conv; "%%" is plain text. 0 at the end of the format. */
+static int next_conversion(const char **fmt, char *conv, unsigned size)
+{
+    for (const char *p = *fmt; *p; p++) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            p++;
+            continue;
+        }
+        /* '%', zero flag and width digits, an optional 'l', the conversion letter */
+        unsigned n = 0;
+        const char *q = p + 1;
+        while (*q >= '0' && *q <= '9')
+            q++;
+        if (*q == 'l')
+            q++;
+        if (*q)
+            q++;
+        for (const char *c = p; c < q && n + 1 < size; c++)
+            conv[n++] = *c;
+        conv[n] = '\0';
+        *fmt = q;
+        return 1;
+    }
+    return 0;
+}
+
+/* A translated format is used only when it asks for exactly the arguments of
+ * the English one: a language file must not make the formatter read an int as
+ * a text pointer, nor pad it to any width it likes. */
+const char *_tr_format(const char *english)
+{
+    /* the text too: another language file reuses the same place */
+    static const char *rejected;
+    static u16 rejected_hash;
+    const char *tr = _tr(english);
+    const char *a = english, *b = tr;
+    char sa[8], sb[8];
+    for (;;) {
+        int ha = next_conversion(&a, sa, sizeof(sa));
+        int hb = next_conversion(&b, sb, sizeof(sb));
+        if (!ha && !hb)
+            return tr;
+        if (ha != hb || strcmp(sa, sb) != 0)
+            break;
+    }
+    u16 h = fnv_16_str(tr);
+    if (rejected != tr || rejected_hash != h) {
+        rejected = tr;
+        rejected_hash = h;
+        tfp_printf("Translation '%s' of '%s' ignored: it asks for other values\n", tr, english);
+    }
+    return english;
+}
+
 int fix_crlf(char *str)
 {
     char *p = str;

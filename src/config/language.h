@@ -11,6 +11,10 @@ extern char tempstring[400];
 
 /* The current language's translation of an English text, or the text itself. */
 const char *_tr(const char *str);
+/* The translation of a printf format, used only when it asks for exactly the
+ * conversions of the English one (else the English format, with one console
+ * line): a language file must not make the formatter read other arguments. */
+const char *_tr_format(const char *english);
 /* Selects language idx (0 = the built-in English texts, n = the n-th file
  * named lang* in language/) and loads its translations. */
 int CONFIG_ReadLang(u8 idx);

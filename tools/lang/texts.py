@@ -9,7 +9,7 @@ translate them.
                                  untranslated texts are only warned about
     texts.py --strict            the same, untranslated texts are faults too
 
-A text passes through _tr as literals in its argument, _tr("...") or
+A text passes through _tr (or _tr_format) as literals in its argument, _tr("...") or
 _tr(c ? "a" : "b"), or from a table, _tr(names[i]...): then every string of
 that table's initializer in the same file is taken.
 
@@ -86,7 +86,7 @@ def firmware_texts():
             continue
         src = strip_comments(open(path, encoding='utf-8').read())
         rel = os.path.relpath(path, ROOT)
-        for arg in call_arguments(src, '_tr'):
+        for arg in call_arguments(src, '_tr') + call_arguments(src, '_tr_format'):
             lits = re.findall(LITERAL, arg)
             table = re.match(r'\s*([A-Za-z_]\w*)\s*\[', arg)
             if lits:  # _tr("text"), _tr(cond ? "a" : "b")

@@ -3,6 +3,8 @@
 #pragma once
 #include "config/display.h"
 #include "gui/gui.h"
+#include "inputs.h"
+#include "model.h"
 #include "pages/128x64x1/pages.h"
 
 /* Rows a list page can show at once; row callbacks ignore rows beyond it. */
@@ -83,6 +85,74 @@ struct toggleselect_obj {
     guiImage_t symbolicon[TGLICO_LIST_ICONS];
 };
 
+/* The mixer list: one row per output and virtual channel. */
+struct advmixer_obj {
+    guiScrollable_t scrollable;
+    guiButton_t limit[PAGE_MAX_ROWS]; /* opens the limits, or renames a virtual channel */
+    guiLabel_t name[PAGE_MAX_ROWS];   /* a cyclic virtual channel's name */
+    guiButton_t tmpl[PAGE_MAX_ROWS];
+    guiLabel_t src[PAGE_MAX_ROWS];
+    guiKeyboard_t keyboard;
+};
+
+/* The mixer editor: the title row, the graphs and two slots per window row. */
+union mixcfg_label {
+    guiLabel_t label;
+    guiButton_t button;
+};
+union mixcfg_value {
+    guiTextSelect_t select;
+    guiButton_t button;
+};
+struct advmixcfg_obj {
+    guiLabel_t chan;
+    guiTextSelect_t tmpl;
+    guiButton_t save;
+    guiBarGraph_t bar;
+    guiXYGraph_t graph;
+    guiScrollable_t scrollable;
+    union mixcfg_label label[PAGE_MAX_ROWS];
+    union mixcfg_value value[PAGE_MAX_ROWS];
+    guiRect_t rule[PAGE_MAX_ROWS];
+};
+
+/* The curve editor. */
+struct advcurve_obj {
+    guiTextSelect_t name;
+    guiButton_t save;
+    guiRect_t rect;
+    guiLabel_t pointlbl;
+    guiTextSelect_t point;
+    guiLabel_t valuelbl;
+    guiTextSelect_t value;
+    guiLabel_t smoothlbl;
+    guiTextSelect_t smooth;
+    guiXYGraph_t graph;
+};
+
+/* The limits editor of one output channel. */
+struct advlimit_obj {
+    guiLabel_t title;
+    guiButton_t revert;
+    guiScrollable_t scrollable;
+    guiLabel_t label[PAGE_MAX_ROWS];
+    guiTextSelect_t value[PAGE_MAX_ROWS];
+};
+
+/* The reorder list. */
+struct reorder_obj {
+    guiButton_t up;
+    guiButton_t down;
+    guiTextSelect_t value;
+    guiTextSelect_t copy;
+    guiButton_t apply;
+    guiButton_t insert;
+    guiButton_t remove;
+    guiButton_t save;
+    guiLabel_t name[PAGE_MAX_ROWS];
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -96,6 +166,11 @@ struct gui_objs {
         struct mainconfig_obj mainconfig;
         struct mainlayout_obj mainlayout;
         struct toggleselect_obj toggleselect;
+        struct advmixer_obj advmixer;
+        struct advmixcfg_obj advmixcfg;
+        struct advcurve_obj advcurve;
+        struct advlimit_obj advlimit;
+        struct reorder_obj reorder;
     } u;
 };
 extern struct gui_objs gui_objs;
@@ -124,9 +199,45 @@ struct toggle_select_page {
     u8 tglicons[3]; /* the element's icons when the page was opened */
     u8 tglidx;      /* the element */
 };
+
+/* The curve editor's working copy of one mixer curve. */
+struct curve_edit {
+    struct Curve curve;     /* the copy being edited */
+    struct Curve *curveptr; /* the curve it came from, in a working mixer of the editor */
+    s8 pointnum;            /* point edited; expo/dead band: 0 positive, 1 negative, -1 both */
+    u8 reverse;             /* the mixer's source is inverted: the plot is mirrored */
+};
+
+#define MIXPAGE_NUM_MIXERS 10
+/* Shared by the mixer list, the mixer editor, the curve editor and the limits
+ * editor: the editor works on copies that reach the model only on save. */
+struct mixer_page {
+    buttonAction_t action;
+    guiObject_t *firstObj; /* first widget of the editor's view (after the title row) */
+    struct Mixer mixer[MIXPAGE_NUM_MIXERS];
+    struct Mixer *mixer_ptr[4];
+    struct Mixer *cur_mixer;      /* the working mixer shown and edited */
+    struct Limit *limit;          /* the channel's limits in the model */
+    u8 channel;                   /* 0-11 outputs, 12-21 virtual channels */
+    u8 num_mixers;                /* mixers a save stores */
+    u8 num_complex_mixers;        /* mixers of the Complex view */
+    u8 link_curves;               /* Expo&DR: bit 0 mid rate, bit 1 low rate use the high-rate curve */
+    s32 raw[NUM_SOURCES + 1];     /* inputs as last graphed */
+    u8 list[MIXED_CHANNEL_COUNT]; /* order list handed to the reorder page */
+    enum TemplateType cur_template;
+    struct curve_edit edit;
+    struct Limit origin_limit;    /* the limits editor's copy for "Revert" */
+    char virtname[VIRT_NAME_LEN]; /* a virtual channel's name while the keyboard edits it */
+    int kb_done;                  /* the keyboard's result: 1 done, 0 cancelled */
+    u8 rename_ch;                 /* the virtual channel being renamed (12-21) */
+    u16 view_pos;                 /* the editor's selected position while a sub-page is shown */
+    u8 restore_view;              /* select view_pos again when the editor is rebuilt */
+};
+
 struct pagemem {
     union {
         struct main_page main_page;
+        struct mixer_page mixer_page;
         struct usb_page usb_page;
         struct menu_page menu_page;
         struct layout_page layout_page;

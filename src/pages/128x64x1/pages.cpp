@@ -19,7 +19,7 @@ const struct page pages[PAGEID_LAST] = {
     /* debuglog */ {PAGE_DebuglogInit, PAGE_DebuglogEvent, 0, "Debuglog", MENU_MAIN | M_BOTH},
     /* about */ {PAGE_AboutInit, 0, 0, "About Orvalinth", MENU_MAIN | M_BOTH},
     /* model */ {UNAVAILABLE, 0, 0, "Model setup", MENU_MODEL | M_BOTH},
-    /* mixer */ {UNAVAILABLE, 0, 0, "Mixer", MENU_MODEL | M_ADV},
+    /* mixer */ {PAGE_MixerInit, 0, 0, "Mixer", MENU_MODEL | M_ADV},
     /* reverse */ {UNAVAILABLE, 0, 0, "Reverse", MENU_MODEL | M_STD},
     /* drexp */ {UNAVAILABLE, 0, 0, "D/R & Exp", MENU_MODEL | M_STD},
     /* subtrim */ {UNAVAILABLE, 0, 0, "Subtrim", MENU_MODEL | M_STD},
@@ -41,11 +41,11 @@ const struct page pages[PAGEID_LAST] = {
     /* telemmon */ {UNAVAILABLE, 0, 0, "Telemetry monitor", MENU_TX | M_BOTH},
     /* range */ {UNAVAILABLE, 0, 0, "Range Test", MENU_TX | M_BOTH},
     /* splash */ {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome", 0},
-    /* editlimit */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* mixtempl */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* editcurve */ {UNAVAILABLE, 0, 0, 0, 0},
+    /* editlimit */ {PAGE_EditLimitsInit, 0, 0, 0, 0},
+    /* mixtempl */ {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, 0, 0, 0},
+    /* editcurve */ {PAGE_EditCurvesInit, 0, 0, 0, 0},
     /* loadsave */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* reorder */ {UNAVAILABLE, 0, 0, 0, 0},
+    /* reorder */ {PAGE_ReorderInit, 0, 0, 0, 0},
     /* language */ {UNAVAILABLE, 0, 0, 0, 0},
     /* calib */ {UNAVAILABLE, 0, 0, 0, 0},
     /* trimedit */ {UNAVAILABLE, 0, 0, 0, 0},
@@ -140,6 +140,7 @@ void PAGE_Init(void)
     PAGE_ResetSafety();
     PAGE_MenuResetPositions();
     PAGE_MainLayoutResetPosition();
+    PAGE_MixerResetPosition();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),

@@ -138,6 +138,31 @@ void PAGE_MainLayoutInit(int page);
 void PAGE_LayoutEditInit(int page);
 void PAGE_ToggleEditInit(int page);
 
+/* The advanced mixer pages: the mixer list, the mixer editor (PAGEID_MIXTEMPL),
+ * the curve editor and the limits editor. */
+void PAGE_MixerInit(int page);
+/* Start-up: the mixer list opens on its first row. */
+void PAGE_MixerResetPosition(void);
+void PAGE_MixTemplateInit(int page);
+void PAGE_MixTemplateEvent(void);
+void PAGE_EditCurvesInit(int page);
+void PAGE_EditLimitsInit(int ch);
+struct mixer_page;
+/* Stores the edited channel's template and mixers in the model, with the
+ * saving tune; 1 when stored, 0 when the mixers did not fit (a warning is
+ * shown and the model is left as it was). */
+int PAGE_SaveMixerSetup(const struct mixer_page *mp);
+
+/* The reorder list: entries 1..count of the caller's list can be moved and
+ * copied, and (max_allowed > 0) inserted (value 255) and removed, up to
+ * max_allowed entries; text_cb names an entry by its value; return_page gets
+ * the list when the user saves (EXIT leaves without calling it). The list
+ * buffer must hold max(count, max_allowed) entries and outlive the page. */
+void PAGE_ShowReorderList(u8 *list, u8 count, u8 selected, u8 max_allowed, const char *(*text_cb)(u8 idx),
+                          void (*return_page)(u8 *list));
+void PAGE_ReorderInit(int page);
+#define REORDER_NEW_ENTRY 255
+
 /* Main page layout helpers, shared with the layout editor. */
 int MAINPAGE_FindNextElem(unsigned type, int idx);
 void GetElementSize(unsigned type, u16 *w, u16 *h);

@@ -24,7 +24,8 @@ static std::vector<std::string> rows(void)
     return out;
 }
 
-class DebugLog : public ::testing::Test {
+class DebugLog : public ::testing::Test
+{
   protected:
     void SetUp() override { DEBUGLOG_Clear(); }
 };
@@ -46,7 +47,7 @@ TEST_F(DebugLog, LinesNewestFirstAndTheRestEmpty)
     } cases[] = {
         {"Start\nOne\nTwo\n", {"Two", "One", "Start"}},
         {"Start\nOne\nTw", {"Tw", "One", "Start"}}, /* unfinished line is the newest */
-        {"a\n\nb\n", {"b", "", "a"}},                /* an empty line keeps its row */
+        {"a\n\nb\n", {"b", "", "a"}},               /* an empty line keeps its row */
         {"\n", {""}},
         {"x", {"x"}},
     };

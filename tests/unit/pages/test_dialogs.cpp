@@ -19,7 +19,8 @@ static int inits(void)
     return n;
 }
 
-class Dialogs : public PageTest {
+class Dialogs : public PageTest
+{
   protected:
     ProtoCmdFunc saved_ = nullptr;
     void SetUp() override

@@ -22,7 +22,8 @@ static void set_elem(int i, unsigned x, unsigned y, unsigned type, u8 src, u8 e0
 
 #define ELEM(i) (gui_objs.u.mainpage.elem[i])
 
-class MainPage : public PageTest {
+class MainPage : public PageTest
+{
   protected:
     static volatile s32 *Raw() { return MIXER_GetInputs(); }
     static bool Used(int i) { return ELEM(i).box.header.flags & OBJ_USED; }
@@ -47,7 +48,7 @@ TEST_F(MainPage, ElementSizesAndPlaces)
     struct {
         unsigned type;
         u16 w, h;
-    } sizes[] = {{ELEM_SMALLBOX, 48, 10}, {ELEM_BIGBOX, 48, 14}, {ELEM_TOGGLE, 8, 11},  {ELEM_BAR, 4, 24},
+    } sizes[] = {{ELEM_SMALLBOX, 48, 10}, {ELEM_BIGBOX, 48, 14}, {ELEM_TOGGLE, 8, 11},    {ELEM_BAR, 4, 24},
                  {ELEM_VTRIM, 4, 49},     {ELEM_HTRIM, 49, 4},   {ELEM_MODELICO, 52, 36}, {ELEM_BATTERY, 26, 6},
                  {ELEM_TXPOWER, 26, 6},   {ELEM_LAST, 0, 0}};
     for (auto &c : sizes) {
@@ -94,7 +95,7 @@ TEST_F(MainPage, FindNextElemGroupsBoxesAndTrims)
     struct {
         unsigned type;
         int from, found;
-    } cases[] = {{ELEM_BIGBOX, 0, 0}, {ELEM_SMALLBOX, 1, 2}, {ELEM_HTRIM, 0, 1}, {ELEM_VTRIM, 2, 3},
+    } cases[] = {{ELEM_BIGBOX, 0, 0}, {ELEM_SMALLBOX, 1, 2}, {ELEM_HTRIM, 0, 1},    {ELEM_VTRIM, 2, 3},
                  {ELEM_BAR, 0, -1},   {ELEM_TOGGLE, 0, -1},  {ELEM_SMALLBOX, 3, -1}};
     for (auto &c : cases)
         EXPECT_EQ(c.found, MAINPAGE_FindNextElem(c.type, c.from)) << c.type << " from " << c.from;
@@ -125,10 +126,10 @@ TEST_F(MainPage, FullLayoutFrame)
     MIXER_CalcChannels();
     TEST_SetVoltage(7420);
     set_elem(0, 1, 12, ELEM_MODELICO, 0);
-    set_elem(1, 60, 12, ELEM_BIGBOX, 1);           /* timer 1 */
-    set_elem(2, 60, 28, ELEM_SMALLBOX, 63 + 2);     /* Ch3 */
-    set_elem(3, 60, 40, ELEM_BAR, 3);              /* Ch3 bar */
-    set_elem(4, 70, 40, ELEM_HTRIM, 1);            /* trim 1 */
+    set_elem(1, 60, 12, ELEM_BIGBOX, 1);        /* timer 1 */
+    set_elem(2, 60, 28, ELEM_SMALLBOX, 63 + 2); /* Ch3 */
+    set_elem(3, 60, 40, ELEM_BAR, 3);           /* Ch3 bar */
+    set_elem(4, 70, 40, ELEM_HTRIM, 1);         /* trim 1 */
     set_elem(5, 110, 1, ELEM_BATTERY, 0);
     set_elem(6, 80, 1, ELEM_TXPOWER, 0);
     set_elem(7, 120, 40, ELEM_TOGGLE, INP_GEAR0, 1, 2);
@@ -184,13 +185,10 @@ TEST_F(MainPage, TimerBoxSwitchesStyleAtZeroAndRedrawsPerSecond)
         bool dirty;
         int style;
     } steps[] = {
-        {1400, false, BIGBOX_FONT}, /* same second */
-        {900, true, BIGBOX_FONT},   /* next second */
-        {100, false, BIGBOX_FONT},
-        {-100, true, BIGBOXNEG_FONT}, /* sign change */
-        {-900, false, BIGBOXNEG_FONT},
-        {-1000, true, BIGBOXNEG_FONT},
-        {0, true, BIGBOX_FONT},
+        {1400, false, BIGBOX_FONT},                                  /* same second */
+        {900, true, BIGBOX_FONT},                                    /* next second */
+        {100, false, BIGBOX_FONT},     {-100, true, BIGBOXNEG_FONT}, /* sign change */
+        {-900, false, BIGBOXNEG_FONT}, {-1000, true, BIGBOXNEG_FONT}, {0, true, BIGBOX_FONT},
     };
     for (auto &s : steps) {
         TIMER_SetValue(0, s.value);
@@ -423,7 +421,7 @@ TEST_F(MainPage, TelemetryBoxMarksStaleValues)
     EXPECT_FALSE(Dirty(0));
 
     for (int t = 0; t < 120; t++) { /* no more packets: the value goes stale */
-        TELEMETRY_Alarm(); /* the main loop's freshness watch */
+        TELEMETRY_Alarm();          /* the main loop's freshness watch */
         Update();
     }
     EXPECT_FALSE(TELEMETRY_IsUpdated(0xff));

@@ -1,6 +1,8 @@
 #include "page_fixture.h"
 
-class PageManager : public PageTest {};
+class PageManager : public PageTest
+{
+};
 
 TEST_F(PageManager, StartsOnSplashThenMainPage)
 {
@@ -176,10 +178,9 @@ TEST_F(PageManager, StandardModeModelMenu)
         titles.push_back(t);
         Press(BUT_DOWN);
     }
-    EXPECT_EQ((std::vector<std::string>{"Model setup", "Reverse", "D/R & Exp", "Subtrim", "Travel adjust",
-                                        "Throttle curves", "Pitch curves", "Throttle hold", "Gyro sense", "Swash",
-                                        "Fail-safe", "Switch assignment", "Timers", "Telemetry config", "Datalog",
-                                        "Main page config"}),
-              titles);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Model setup", "Reverse", "D/R & Exp", "Subtrim", "Travel adjust", "Throttle curves",
+                                  "Pitch curves", "Throttle hold", "Gyro sense", "Swash", "Fail-safe",
+                                  "Switch assignment", "Timers", "Telemetry config", "Datalog", "Main page config"}),
+        titles);
 }
-

@@ -1,7 +1,7 @@
 #include "pages/128x64x1/pages.h"
 #include "testhost.h"
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -13,12 +13,18 @@ TEST(PageTable, TitlesAndCount)
         int id;
         const char *name;
     } cases[] = {
-        {PAGEID_MAIN, "Main page"},          {PAGEID_MENU, "Main menu"},
-        {PAGEID_SETTIMER, "Set permanent timer"}, {PAGEID_ABOUT, "About Orvalinth"},
-        {PAGEID_DREXP, "D/R & Exp"},         {PAGEID_SWITCHASSIGN, "Switch assignment"},
-        {PAGEID_RANGE, "Range Test"},        {PAGEID_SPLASH, "Welcome"},
-        {PAGEID_EDITLIMIT, ""},              {PAGEID_LAYOUT, ""},
-        {-1, ""},                            {PAGEID_LAST, ""},
+        {PAGEID_MAIN, "Main page"},
+        {PAGEID_MENU, "Main menu"},
+        {PAGEID_SETTIMER, "Set permanent timer"},
+        {PAGEID_ABOUT, "About Orvalinth"},
+        {PAGEID_DREXP, "D/R & Exp"},
+        {PAGEID_SWITCHASSIGN, "Switch assignment"},
+        {PAGEID_RANGE, "Range Test"},
+        {PAGEID_SPLASH, "Welcome"},
+        {PAGEID_EDITLIMIT, ""},
+        {PAGEID_LAYOUT, ""},
+        {-1, ""},
+        {PAGEID_LAST, ""},
     };
     for (auto &c : cases)
         EXPECT_STREQ(c.name, PAGE_GetName(c.id)) << c.id;
@@ -36,8 +42,8 @@ TEST(PageTable, MenuCodes)
     };
     EXPECT_EQ((std::vector<int>{PAGEID_MODELMNU, PAGEID_TXMENU, PAGEID_USB, PAGEID_DEBUGLOG, PAGEID_ABOUT}),
               listed(MENU_MAIN, 1));
-    EXPECT_EQ((std::vector<int>{PAGEID_MODEL, PAGEID_MIXER, PAGEID_TIMER, PAGEID_TELEMCFG, PAGEID_TRIM,
-                                PAGEID_DATALOG, PAGEID_MAINCFG}),
+    EXPECT_EQ((std::vector<int>{PAGEID_MODEL, PAGEID_MIXER, PAGEID_TIMER, PAGEID_TELEMCFG, PAGEID_TRIM, PAGEID_DATALOG,
+                                PAGEID_MAINCFG}),
               listed(MENU_MODEL, 1));
     auto std_model = listed(MENU_MODEL, 2);
     EXPECT_EQ(16u, std_model.size());
@@ -53,12 +59,10 @@ TEST(PageTable, ValidQuickPages)
         int page;
         int valid;
     } cases[] = {
-        {MIXER_ADVANCED, PAGEID_MIXER, 1},    {MIXER_STANDARD, PAGEID_MIXER, 0},
-        {MIXER_STANDARD, PAGEID_REVERSE, 1},  {MIXER_ADVANCED, PAGEID_REVERSE, 0},
-        {MIXER_ADVANCED, PAGEID_TIMER, 1},    {MIXER_STANDARD, PAGEID_CHANMON, 1},
-        {MIXER_ADVANCED, PAGEID_MAIN, 0},     {MIXER_ADVANCED, PAGEID_MENU, 0},
-        {MIXER_ADVANCED, PAGEID_SPLASH, 0},   {MIXER_ADVANCED, PAGEID_EDITCURVE, 0},
-        {MIXER_ADVANCED, PAGEID_LAST, 0},     {MIXER_ADVANCED, -3, 0},
+        {MIXER_ADVANCED, PAGEID_MIXER, 1},     {MIXER_STANDARD, PAGEID_MIXER, 0}, {MIXER_STANDARD, PAGEID_REVERSE, 1},
+        {MIXER_ADVANCED, PAGEID_REVERSE, 0},   {MIXER_ADVANCED, PAGEID_TIMER, 1}, {MIXER_STANDARD, PAGEID_CHANMON, 1},
+        {MIXER_ADVANCED, PAGEID_MAIN, 0},      {MIXER_ADVANCED, PAGEID_MENU, 0},  {MIXER_ADVANCED, PAGEID_SPLASH, 0},
+        {MIXER_ADVANCED, PAGEID_EDITCURVE, 0}, {MIXER_ADVANCED, PAGEID_LAST, 0},  {MIXER_ADVANCED, -3, 0},
     };
     for (auto &c : cases) {
         Model.mixer_mode = c.mode;
@@ -74,9 +78,9 @@ TEST(PageTable, QuickPagePositions)
     struct {
         int cur, dir, next;
     } cases[] = {
-        {0, 1, 1}, {1, 1, 3}, {3, 1, 0},  /* forward: Timers, Channel monitor, main */
+        {0, 1, 1},  {1, 1, 3},  {3, 1, 0},  /* forward: Timers, Channel monitor, main */
         {0, -1, 3}, {3, -1, 1}, {1, -1, 0}, /* backward */
-        {0, 2, 1}, {0, 0, 3},             /* dir >= 1 forward, anything else back */
+        {0, 2, 1},  {0, 0, 3},              /* dir >= 1 forward, anything else back */
     };
     for (auto &c : cases)
         EXPECT_EQ(c.next, PAGE_NextQuickPos(slots, c.cur, c.dir)) << c.cur << " " << c.dir;

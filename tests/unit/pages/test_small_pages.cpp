@@ -1,7 +1,9 @@
 #include "page_fixture.h"
 #include <stdio.h>
 
-class SmallPages : public PageTest {};
+class SmallPages : public PageTest
+{
+};
 
 TEST_F(SmallPages, SplashWithoutDelayShowsMainPageAtOnce)
 {
@@ -186,7 +188,7 @@ TEST_F(SmallPages, UsbPageLeavesEnterToAMessageBox)
     PAGE_PushByID(PAGEID_USB, 0);
     PAGE_ShowLowBattDialog();
     ASSERT_TRUE(PAGE_DialogVisible());
-    gui.powerdown = 1; /* were the drive mode entered, its wait would end the program here */
+    gui.powerdown = 1;                 /* were the drive mode entered, its wait would end the program here */
     EXPECT_NO_THROW(Press(BUT_ENTER)); /* Ok of the message: the drive mode is not entered */
     gui.powerdown = 0;
     EXPECT_FALSE(PAGE_DialogVisible());
