@@ -98,6 +98,18 @@ int fexists(const char *file)
     return 1;
 }
 
+int fisfile(const char *file)
+{
+    FILE *fh = fopen(file, "r");
+    if (!fh)
+        return 0;
+    /* reading a directory fails: only a regular file gives data or EOF */
+    int c = fgetc(fh);
+    int ok = c != EOF || !ferror(fh);
+    fclose(fh);
+    return ok;
+}
+
 void Delay(u32 count)
 {
     for (volatile u32 i = 0; i < count; i++) {

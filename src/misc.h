@@ -16,6 +16,8 @@ void update_lfsr(uint32_t *lfsr, uint8_t b);
 uint32_t rand32_r(uint32_t *seed, uint8_t update);
 uint32_t rand32(void);
 int fexists(const char *file);
+/* 1 for a regular file (a directory of that name does not count). */
+int fisfile(const char *file);
 void Delay(uint32_t count);
 void wait_press(void);
 void wait_release(void);

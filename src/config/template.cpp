@@ -13,6 +13,12 @@ int CONFIG_ReadTemplate(const char *filename)
 {
     char path[40];
     tfp_snprintf(path, sizeof(path), "%s/%s", TEMPLATE_DIR, filename);
+    /* a template that cannot be opened leaves the model as it was: the
+     * partial clear below would otherwise take its mixers */
+    if (!fexists(path)) {
+        tfp_printf("Failed to parse Model file: %s\n", path);
+        return 0;
+    }
     MODEL_Clear(&Model, 0);
     int automap = 0;
     if (CONFIG_ParseModelFile(path, &automap)) {
@@ -39,14 +45,7 @@ static int is_file(const char *name)
 {
     char path[40];
     tfp_snprintf(path, sizeof(path), "%s/%s", TEMPLATE_DIR, name);
-    FILE *fh = fopen(path, "r");
-    if (!fh)
-        return 0;
-    /* reading a directory fails: only a regular file gives data or EOF */
-    int c = fgetc(fh);
-    int ok = c != EOF || !ferror(fh);
-    fclose(fh);
-    return ok;
+    return fisfile(path);
 }
 
 int CONFIG_ReadTemplateByIndex(int n)

@@ -244,6 +244,11 @@ static void stdmixer_cb(u8 state, void *data)
     closed();
     if (state != 1)
         return;
+    /* without the template there is nothing to reset to: keep the model */
+    if (!fexists("template/" STANDARD_TEMPLATE)) {
+        tfp_printf("Failed to parse Model file: %s\n", "template/" STANDARD_TEMPLATE);
+        return;
+    }
     memset(Model.mixers, 0, sizeof(Model.mixers));
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
         MIXER_SetDefaultLimit(&Model.limits[i]);

@@ -153,6 +153,33 @@ struct reorder_obj {
     guiScrollable_t scrollable;
 };
 
+/* Model setup pages: per row a label (or the protocol selector) and a
+ * selector or button. */
+union modelpage_col1 {
+    guiLabel_t label;
+    guiTextSelect_t select;
+};
+union modelpage_col2 {
+    guiTextSelect_t select;
+    guiButton_t button;
+};
+struct modelpage_obj {
+    guiScrollable_t scrollable;
+    union modelpage_col1 col1[PAGE_MAX_ROWS];
+    union modelpage_col2 col2[PAGE_MAX_ROWS];
+    guiKeyboard_t keyboard;
+};
+struct modelcfg_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t label[PAGE_MAX_ROWS];
+    guiTextSelect_t value[PAGE_MAX_ROWS];
+};
+struct modelload_obj {
+    guiImage_t image;
+    guiScrollable_t scrollable;
+    guiLabel_t name[PAGE_MAX_ROWS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -171,6 +198,9 @@ struct gui_objs {
         struct advcurve_obj advcurve;
         struct advlimit_obj advlimit;
         struct reorder_obj reorder;
+        struct modelpage_obj modelpage;
+        struct modelcfg_obj modelcfg;
+        struct modelload_obj modelload;
     } u;
 };
 extern struct gui_objs gui_objs;
@@ -234,6 +264,26 @@ struct mixer_page {
     u8 restore_view;              /* select view_pos again when the editor is rebuilt */
 };
 
+/* The model setup page and its file list. */
+#define LOADSAVE_MAX_FILES 64 /* names of one folder the file list shows */
+#define LOADSAVE_NAME_LEN 13  /* 8.3 names */
+#define LOADSAVE_ROW_LEN 48
+struct model_page {
+    char iconstr[MODEL_ICON_LEN]; /* the icon previewed */
+    char fixed_id[7];             /* the fixed ID as shown */
+    u8 file_state;                /* setup page: the file operation; file list: the layout files */
+    u8 last_mixermode;
+    u8 last_txpower; /* restored when a protocol with an amplifier is chosen */
+    u16 total_items; /* rows of the file list */
+    u8 menu_type;    /* loadSaveType */
+    u8 modeltype;    /* whose default icon is shown */
+    u8 restart;      /* the protocol is to be started anew at restart_at */
+    u32 restart_at;
+    char text[MODEL_NAME_LEN]; /* the keyboard's text */
+    u16 file_count;
+    char files[LOADSAVE_MAX_FILES][LOADSAVE_NAME_LEN]; /* the folder's names, sorted */
+    char row[PAGE_MAX_ROWS][LOADSAVE_ROW_LEN];         /* the texts of the rows shown */
+};
 struct pagemem {
     union {
         struct main_page main_page;
@@ -242,6 +292,7 @@ struct pagemem {
         struct menu_page menu_page;
         struct layout_page layout_page;
         struct toggle_select_page toggle_select_page;
+        struct model_page model_page;
     } u;
     u8 modal_page;
 };

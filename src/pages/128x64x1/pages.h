@@ -131,6 +131,17 @@ void PAGE_DebuglogEvent(void);
 void PAGE_USBInit(int page);
 void PAGE_USBEvent(void);
 void PAGE_USBExit(void);
+/* Model setup pages. */
+void PAGE_ModelInit(int page);
+void PAGE_ModelEvent(void);
+void PAGE_ModelExit(void);
+/* Helicopter swash settings, protocol options, trainer / PPM input. */
+void PAGE_ModelConfigInit(int page);
+void PAGE_ModelProtoInit(int page);
+void PAGE_TrainConfigInit(int page);
+/* The file list; page is what it lists and what ENTER does with a row. */
+void PAGE_LoadSaveInit(int page);
+
 /* A titled page saying that the page is not available in this build. */
 void PAGE_UnavailableInit(int page);
 /* Main page configuration list, its layout editor and the toggle icon page. */

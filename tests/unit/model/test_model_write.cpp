@@ -8,6 +8,7 @@
 #include "datalog.h"
 #include "model_fixture.h"
 #include "pages/128x64x1/pages.h"
+#include "stdmixer.h"
 #include "timer.h"
 
 namespace
@@ -520,6 +521,19 @@ TEST_F(ModelSave, RandomModelsRoundTrip)
         Model = expect;
         Model.protocol = expect.protocol;
         PROTOCOL_Load(1);
+        /* a standard-mode model is rewritten into its engine's shape as it
+         * loads; a random one may take a second load to settle (a function
+         * found through a mixer the rewrite then leaves unrecognised) */
+        int passes = 0;
+        for (;; passes++) {
+            ASSERT_LT(passes, 4) << "round " << round << ": the standard engine does not settle";
+            static struct Model before;
+            before = Model;
+            STDMIXER_Preset();
+            if (!memcmp(&before, &Model, sizeof(Model)))
+                break;
+        }
+        expect = Model;
         std::string first = Save();
         CONFIG_ReadModel(1);
         const u8 *a = (const u8 *)&expect, *b = (const u8 *)&Model;

@@ -179,11 +179,16 @@ TEST_F(Remap, ProtocolChangeLeavesAStandardModelToItsEngine)
     Transmitter.module_enable[CYRF6936].port = 1;
     PROTOCOL_ChangeProtocol(PROTOCOL_DSMX);
     EXPECT_EQ(PROTOCOL_DSMX, Model.protocol);
-    /* the mixer list is not remapped behind the standard engine's back */
-    EXPECT_EQ(0, ChannelOfMixer(INP_ELEVATOR));
-    EXPECT_EQ(1, ChannelOfMixer(INP_AILERON));
-    EXPECT_EQ(2, ChannelOfMixer(INP_THROTTLE));
+    /* not remapped as an advanced model: the engine moves only the throttle
+     * to the new order's throttle channel and gives channels 2 and 3 to the
+     * swash; limits stay where they are */
+    EXPECT_EQ(0, ChannelOfMixer(INP_THROTTLE));
+    EXPECT_EQ(3, ChannelOfMixer(INP_RUDDER));
+    EXPECT_EQ(MIXERTEMPLATE_COMPLEX, Model.templates[0]);
+    EXPECT_EQ(MIXERTEMPLATE_CYC1, Model.templates[1]);
+    EXPECT_EQ(MIXERTEMPLATE_CYC2, Model.templates[2]);
     EXPECT_EQ(INP_ELEVATOR * 10, Model.limits[0].subtrim);
+    EXPECT_EQ(INP_THROTTLE * 10, Model.limits[2].subtrim);
     PROTO_Cmds = NULL;
 }
 
