@@ -17,7 +17,8 @@ static row_label_cb label_of;
 static guiTextSelectValueCB value_of;
 static guiTextSelectSelectCB select_of;
 static guiTextSelectInputCB input_of;
-static int input_row; /* the row whose selector a moved input sets */
+static int input_row;       /* the row whose selector a moved input sets */
+static unsigned press_rows; /* bit r: ENTER acts on row r */
 static char numstr[16];
 
 static const char *number(int v)
@@ -39,18 +40,19 @@ static int row_cb(int absrow, int relrow, int y, void *data)
         return 0;
     void *row = (void *)(uintptr_t)absrow;
     GUI_CreateLabelBox(&gui->label[relrow], 0, y, 0, LINE_HEIGHT, DEFAULT_DESC, label_cb, NULL, row);
+    guiTextSelectSelectCB select = (press_rows >> absrow) & 1 ? select_of : NULL;
     if (input_of && absrow == input_row)
-        GUI_CreateTextSourcePlate(&gui->value[relrow], COL2_X, y, COL_W, LINE_HEIGHT, DEFAULT_DESC, select_of, value_of,
+        GUI_CreateTextSourcePlate(&gui->value[relrow], COL2_X, y, COL_W, LINE_HEIGHT, DEFAULT_DESC, select, value_of,
                                   input_of, row);
     else
-        GUI_CreateTextSelectPlate(&gui->value[relrow], COL2_X, y, COL_W, LINE_HEIGHT, DEFAULT_DESC, select_of, value_of,
+        GUI_CreateTextSelectPlate(&gui->value[relrow], COL2_X, y, COL_W, LINE_HEIGHT, DEFAULT_DESC, select, value_of,
                                   row);
     return 1;
 }
 
 /* The frame of every sub-page: its title and, with rows, the list. */
 static void show_page(const char *title, int rows, row_label_cb label, guiTextSelectValueCB value,
-                      guiTextSelectSelectCB select, guiTextSelectInputCB input, int input_at)
+                      guiTextSelectSelectCB select, unsigned press, guiTextSelectInputCB input, int input_at)
 {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
@@ -58,12 +60,15 @@ static void show_page(const char *title, int rows, row_label_cb label, guiTextSe
     label_of = label;
     value_of = value;
     select_of = select;
+    press_rows = press;
     input_of = input;
     input_row = input_at;
     PAGE_ShowHeader(title);
-    if (rows > 0)
-        GUI_CreateScrollable(&gui->scrollable, 0, HEADER_HEIGHT, 128, 64 - HEADER_HEIGHT, LINE_SPACE, (u8)rows, row_cb,
-                             NULL, NULL, NULL);
+    if (rows <= 0)
+        return;
+    GUI_CreateScrollable(&gui->scrollable, 0, HEADER_HEIGHT, 128, 64 - HEADER_HEIGHT, LINE_SPACE, (u8)rows, row_cb,
+                         NULL, NULL, NULL);
+    GUI_SetSelected(GUI_ShowScrollableRowCol(&gui->scrollable, 0, 0));
 }
 
 /* ================= helicopter swash ================= */
@@ -112,7 +117,7 @@ void PAGE_ModelConfigInit(int page)
     static const char *const titles[MODELTYPE_LAST] = {"Helicopter", "Airplane", "Multirotor"};
     u8 type = Model.type < MODELTYPE_LAST ? Model.type : (u8)MODELTYPE_HELI;
     show_page(_tr(titles[type]), type == MODELTYPE_HELI ? NUM_ELEMS(swash_labels) : 0, swash_label, swash_cb,
-              swash_select_cb, NULL, -1);
+              swash_select_cb, (1u << SWASH_ELE_INV) | (1u << SWASH_AIL_INV) | (1u << SWASH_COL_INV), NULL, -1);
 }
 
 /* ================= protocol options ================= */
@@ -167,7 +172,7 @@ void PAGE_ModelProtoInit(int page)
     while (rows < NUM_PROTO_OPTS && option_values(rows))
         rows++;
     const char *title = Model.protocol < PROTOCOL_COUNT ? ProtocolNames[Model.protocol] : "";
-    show_page(title, rows, option_label, option_cb, NULL, NULL, -1);
+    show_page(title, rows, option_label, option_cb, NULL, 0, NULL, -1);
 }
 
 /* ================= trainer and PPM input ================= */
@@ -265,6 +270,6 @@ void PAGE_TrainConfigInit(int page)
                         : mode == PPM_IN_TRAIN2 ? _tr("Trainer Cfg (Stick)")
                                                 : _tr("Trainer Cfg (Channel)");
     int rows = mode == PPM_IN_SOURCE ? EXTEND_ROWS : TRAIN_MAP1 + PPM_INPUT_COUNT;
-    show_page(title, rows, train_label, train_cb, train_select_cb, train_input_cb,
-              mode == PPM_IN_SOURCE ? -1 : TRAIN_SWITCH);
+    int sw = mode == PPM_IN_SOURCE ? -1 : TRAIN_SWITCH;
+    show_page(title, rows, train_label, train_cb, train_select_cb, sw < 0 ? 0 : 1u << sw, train_input_cb, sw);
 }

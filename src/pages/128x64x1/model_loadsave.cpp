@@ -246,10 +246,14 @@ static void act(int absrow)
         else
             CONFIG_ModelPath(path, sizeof(path), absrow - mp.file_state + 1);
         /* reading clears the layout first: a vanished file keeps the old one */
-        if (fexists(path))
-            CONFIG_ReadLayout(path);
-        else
+        if (!fexists(path)) {
             tfp_printf("Failed to parse Layout file: %s\n", path);
+            break;
+        }
+        CONFIG_ReadLayout(path);
+        /* a model without a layout of its own shows the default one */
+        if (absrow >= mp.file_state && !ELEM_USED(&Model.pagecfg2.elem[0]))
+            CONFIG_ReadLayout(LAYOUT_DIR "/default.ini");
         break;
     }
     PAGE_Pop();
