@@ -245,14 +245,8 @@ static void act(int absrow)
             tfp_snprintf(path, sizeof(path), "%s/%s", LAYOUT_DIR, mp.files[absrow]);
         else
             CONFIG_ModelPath(path, sizeof(path), absrow - mp.file_state + 1);
-        /* reading clears the layout first: a vanished file keeps the old one */
-        if (!fexists(path)) {
-            tfp_printf("Failed to parse Layout file: %s\n", path);
-            break;
-        }
-        CONFIG_ReadLayout(path);
         /* a model without a layout of its own shows the default one */
-        if (absrow >= mp.file_state && !ELEM_USED(&Model.pagecfg2.elem[0]))
+        if (CONFIG_ReadLayout(path) && absrow >= mp.file_state && !ELEM_USED(&Model.pagecfg2.elem[0]))
             CONFIG_ReadLayout(LAYOUT_DIR "/default.ini");
         break;
     }

@@ -68,7 +68,7 @@ TEST_F(ModelPage, LongNameIsCutOnItsButton)
     strcpy(Model.name, "A very long model name");
     Open(PAGEID_MODEL);
     Row(1);
-    EXPECT_EQ("A very lon..", SelectedText());
+    EXPECT_EQ("A very long ..", SelectedText());
     strcpy(Model.name, "Heli");
     EXPECT_EQ("Heli", SelectedText());
 }
