@@ -29,6 +29,8 @@ struct CountDownTimerSettings {
     u16 timeup_interval;
 };
 
+#define MODEL_SLOT_LAST 255 /* models/model1.ini ... models/model255.ini */
+
 struct Transmitter {
     u8 current_model;
     u8 language;

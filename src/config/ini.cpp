@@ -1,6 +1,8 @@
 /* INI reader and the crash-safe file writer. */
 #include "config/ini.h"
 #include <ctype.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 static char *rstrip(char *s)
@@ -94,6 +96,21 @@ int ini_parse(const char *filename, ini_handler handler, void *user)
     return error;
 }
 
+long long CONFIG_Number(const char *section, const char *name, const char *value, long long lo, long long hi)
+{
+    long long v = strtoll(value, NULL, 10); /* saturates, never overflows */
+    if (v >= lo && v <= hi)
+        return v;
+    long long used = v < lo ? lo : hi;
+    char shown[12];
+    if (used < 0)
+        tfp_snprintf(shown, sizeof(shown), "%d", (int)used);
+    else
+        tfp_snprintf(shown, sizeof(shown), "%u", (unsigned)used);
+    tfp_printf("%s%s%s=%s is out of range, %s used\n", section, section[0] ? ": " : "", name, value, shown);
+    return used;
+}
+
 FILE *CONFIG_SafeOpen(struct SafeFile *sf, const char *path)
 {
     sf->fh = NULL;
@@ -110,6 +127,29 @@ FILE *CONFIG_SafeOpen(struct SafeFile *sf, const char *path)
     return sf->fh;
 }
 
+/* The rename is an entry of the file's directory: until the directory is
+ * synced too, a power cut right after a save can bring back the old entry.
+ * Some file systems cannot sync a directory; the new file is in place
+ * anyway, so that is no failure of the save. */
+static void sync_dir(const char *path)
+{
+    char dir[sizeof(((struct SafeFile *)0)->path)];
+    const char *slash = strrchr(path, '/');
+    if (!slash) {
+        strcpy(dir, ".");
+    } else if (slash == path) {
+        strcpy(dir, "/");
+    } else {
+        memcpy(dir, path, (size_t)(slash - path));
+        dir[slash - path] = 0;
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
 int CONFIG_SafeClose(struct SafeFile *sf)
 {
     if (!sf->fh)
@@ -122,6 +162,8 @@ int CONFIG_SafeClose(struct SafeFile *sf)
     sf->fh = NULL;
     if (ok && rename(sf->tmp, sf->path) != 0)
         ok = 0;
+    if (ok)
+        sync_dir(sf->path);
     if (!ok) {
         remove(sf->tmp);
         tfp_printf("Couldn't write file: %s\n", sf->path);

@@ -133,7 +133,9 @@ int CONFIG_IniParse(const char *filename, ini_handler handler, void *user)
 {
     u16 saved = lookupmap[0].pos;
     lookupmap[0].pos = NO_POS;
+    CONSOLE_CollapseRepeats(1);
     int res = ini_parse(filename, handler, user);
+    CONSOLE_CollapseRepeats(0);
     lookupmap[0].pos = saved;
     return res;
 }

@@ -191,7 +191,7 @@ static int top_level(const char *name, const char *value)
         return 1;
     }
     if (!strcasecmp(name, "permanent_timer")) {
-        Model.permanent_timer = (u32)num(value);
+        Model.permanent_timer = (u32)CONFIG_Number("", name, value, NUM_32BIT);
         return 1;
     }
     if (!strcasecmp(name, "mixermode")) {
@@ -236,11 +236,11 @@ static int radio(const char *name, const char *value)
         return 1;
     }
     if (!strcasecmp(name, "num_channels")) {
-        Model.num_channels = (u8)num(value);
+        Model.num_channels = (u8)CONFIG_Number("radio", name, value, NUM_U8);
         return 1;
     }
     if (!strcasecmp(name, "fixed_id")) {
-        Model.fixed_id = (u32)strtoll(value, NULL, 10);
+        Model.fixed_id = (u32)CONFIG_Number("radio", name, value, NUM_32BIT);
         return 1;
     }
     if (!strcasecmp(name, "tx_power")) {
@@ -268,7 +268,7 @@ static int protocol_opts(const char *name, const char *value)
         if (mapstrcasecmp(values[-1], name))
             continue;
         if (PROTOCOL_OptionIsNumeric(values)) {
-            Model.proto_opts[opt] = (s16)num(value);
+            Model.proto_opts[opt] = (s16)CONFIG_Number("protocol_opts", name, value, NUM_S16);
             return 1;
         }
         int n = PROTOCOL_OptionValueCount(values);
@@ -302,26 +302,27 @@ static int channel(const char *section, const char *name, const char *value)
     } else if (!strcasecmp(name, "safetysw")) {
         l->safetysw = CONFIG_ParseSource(section, value);
     } else if (!strcasecmp(name, "safetyval")) {
-        l->safetyval = (s16)num(value);
+        l->safetyval = (s16)CONFIG_Number(section, name, value, NUM_S16);
     } else if (!strcasecmp(name, "max")) {
-        l->max = (u8)num(value);
+        l->max = (u8)CONFIG_Number(section, name, value, NUM_U8);
     } else if (!strcasecmp(name, "speed")) {
-        l->speed = (u8)num(value);
+        l->speed = (u8)CONFIG_Number(section, name, value, NUM_U8);
     } else if (!strcasecmp(name, "scalar")) {
-        l->servoscale = (u8)num(value);
+        l->servoscale = (u8)CONFIG_Number(section, name, value, NUM_U8);
     } else if (!strcasecmp(name, "scalar-")) {
-        l->servoscale_neg = (u8)num(value);
+        l->servoscale_neg = (u8)CONFIG_Number(section, name, value, NUM_U8);
     } else if (!strcasecmp(name, "subtrim")) {
-        l->subtrim = (s16)num(value);
+        l->subtrim = (s16)CONFIG_Number(section, name, value, NUM_S16);
     } else if (!strcasecmp(name, "failsafe")) {
         if (!strcasecmp(value, "off")) {
             l->flags &= ~CH_FAILSAFE_EN;
         } else {
-            l->failsafe = (s8)num(value);
+            l->failsafe = (s8)CONFIG_Number(section, name, value, NUM_S8);
             l->flags |= CH_FAILSAFE_EN;
         }
     } else if (!strcasecmp(name, "min")) {
-        l->min = (u8)-num(value);
+        /* stored as the size of a negative limit */
+        l->min = (u8)-CONFIG_Number(section, name, value, -255, 0);
     } else if (!strcasecmp(name, "template")) {
         int i = find_name(templates, NUM_ELEMS(templates), value, 0);
         if (i < 0)
@@ -398,9 +399,9 @@ static int mixer(const char *section, const char *name, const char *value)
     } else if (!strcasecmp(name, "switch")) {
         m->sw = CONFIG_ParseSource(section, value);
     } else if (!strcasecmp(name, "scalar")) {
-        m->scalar = (s8)num(value);
+        m->scalar = (s8)CONFIG_Number(section, name, value, NUM_S8);
     } else if (!strcasecmp(name, "offset")) {
-        m->offset = (s8)num(value);
+        m->offset = (s8)CONFIG_Number(section, name, value, NUM_S8);
     } else if (!strcasecmp(name, "usetrim")) {
         if (num(value))
             m->flags |= MIXER_USE_TRIM;
@@ -442,16 +443,16 @@ static int ppm_in(const char *section, const char *name, const char *value)
             return 1;
         }
     } else if (!strcasecmp(name, "num_channels")) {
-        Model.num_ppmin = (u8)(Model.num_ppmin | (num(value) & PPMIN_COUNT_MASK));
+        Model.num_ppmin = (u8)(Model.num_ppmin | CONFIG_Number(section, name, value, 0, PPMIN_COUNT_MASK));
         return 1;
     } else if (!strcasecmp(name, "switch")) {
         Model.train_sw = CONFIG_ParseSource(section, value);
         return 1;
     } else if (!strcasecmp(name, "centerpw")) {
-        Model.ppmin_centerpw = (u16)num(value);
+        Model.ppmin_centerpw = (u16)CONFIG_Number(section, name, value, NUM_U16);
         return 1;
     } else if (!strcasecmp(name, "deltapw")) {
-        Model.ppmin_deltapw = (u16)num(value);
+        Model.ppmin_deltapw = (u16)CONFIG_Number(section, name, value, NUM_U16);
         return 1;
     } else if (!strncasecmp(name, "map", 3)) {
         int n = num(name + 3);
@@ -490,7 +491,7 @@ static int trim(const char *section, const char *name, const char *value)
     } else if (!strcasecmp(name, "neg")) {
         t->neg = get_button(section, value);
     } else if (!strcasecmp(name, "step")) {
-        t->step = (u8)num(value);
+        t->step = (u8)CONFIG_Number(section, name, value, NUM_U8);
     } else if (!strcasecmp(name, "switch")) {
         t->sw = get_abbrev_switch(value);
     } else if (!strcasecmp(name, "value")) {
@@ -522,7 +523,7 @@ static int swash(const char *section, const char *name, const char *value)
             return 1;
         }
         if (!strcasecmp(name, mix_keys[i])) {
-            Model.swashmix[i] = (u8)num(value);
+            Model.swashmix[i] = (u8)CONFIG_Number(section, name, value, NUM_U8);
             return 1;
         }
     }
@@ -559,11 +560,11 @@ static int timer(const char *section, const char *name, const char *value)
         return 1;
     }
     if (!strcasecmp(name, "time")) {
-        t->timer = (u16)num(value);
+        t->timer = (u16)CONFIG_Number(section, name, value, NUM_U16);
         return 1;
     }
     if (!strcasecmp(name, "val")) {
-        t->val = (u32)num(value);
+        t->val = (u32)CONFIG_Number(section, name, value, NUM_32BIT);
         return 1;
     }
     tfp_printf("Unknown Section: '%s'\n", section);
@@ -602,7 +603,7 @@ static int telemalarm(const char *section, const char *name, const char *value)
         return 1;
     }
     if (!strcasecmp(name, "value")) {
-        Model.telem_alarm_val[i] = num(value);
+        Model.telem_alarm_val[i] = (s32)CONFIG_Number(section, name, value, NUM_S32);
         return 1;
     }
     tfp_printf("Unknown Section: '%s'\n", section);
@@ -1056,6 +1057,12 @@ int CONFIG_WriteModel(int model_num)
 {
     char path[40];
     CONFIG_ModelPath(path, sizeof(path), model_num);
+    /* models/default.ini is the template of every new model: the current
+     * model is never saved over it */
+    if (model_num <= 0 || model_num > MODEL_SLOT_LAST) {
+        tfp_printf("Model %d is no model file: not saved\n", model_num);
+        return 0;
+    }
     struct SafeFile sf;
     FILE *fh = CONFIG_SafeOpen(&sf, path);
     if (!fh) {

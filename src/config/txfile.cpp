@@ -71,22 +71,44 @@ static int handle_calibration(const char *section, const char *name, const char 
     }
     struct StickCalibration *c = &Transmitter.calibration[n - 1];
     if (strcasecmp(name, "max") == 0)
-        c->max = (u16)atoi(value);
+        c->max = (u16)CONFIG_Number(section, name, value, NUM_U16);
     else if (strcasecmp(name, "min") == 0)
-        c->min = (u16)atoi(value);
+        c->min = (u16)CONFIG_Number(section, name, value, NUM_U16);
     else if (strcasecmp(name, "zero") == 0)
-        c->zero = (u16)atoi(value);
+        c->zero = (u16)CONFIG_Number(section, name, value, NUM_U16);
     else
         return -2;
     return 1;
 }
 
+/* current_model names a model file, models/model1.ini ... model255.ini:
+ * anything else (0 would make models/default.ini, the template of a new
+ * model, the current one; other numbers wrapped to a stray slot) starts
+ * model 1. */
+static void set_current_model(const char *value)
+{
+    char *end;
+    long n = strtol(value, &end, 10);
+    if (end == value || *end || n < 1 || n > MODEL_SLOT_LAST) {
+        tfp_printf("current_model=%s names no model, model 1 used\n", value);
+        n = 1;
+    }
+    Transmitter.current_model = (u8)n;
+}
+
 static int handle_section(const char *section, const char *name, const char *value)
 {
     if (!section[0]) {
+        if (strcasecmp(name, "current_model") == 0) {
+            set_current_model(value);
+            return 1;
+        }
         for (int i = 0; i < NUM_ELEMS(top_keys); i++) {
             if (strcasecmp(name, top_keys[i].name) == 0) {
-                set_top(i, atoi(value));
+                if (top_keys[i].kind == F_U8)
+                    set_top(i, (int)CONFIG_Number(section, name, value, NUM_U8));
+                else
+                    set_top(i, (int)CONFIG_Number(section, name, value, NUM_U16));
                 return 1;
             }
         }
@@ -97,26 +119,26 @@ static int handle_section(const char *section, const char *name, const char *val
         return handle_calibration(section, name, value);
     if (strcasecmp(section, SECTION_AUTODIMMER) == 0) {
         if (strcasecmp(name, "timer") == 0) {
-            Transmitter.auto_dimmer.timer = (u32)atoi(value);
+            Transmitter.auto_dimmer.timer = (u32)CONFIG_Number(section, name, value, NUM_U32);
             return 1;
         }
         if (strcasecmp(name, "dimvalue") == 0) {
-            Transmitter.auto_dimmer.backlight_dim_value = (u8)atoi(value);
+            Transmitter.auto_dimmer.backlight_dim_value = (u8)CONFIG_Number(section, name, value, NUM_U8);
             return 1;
         }
     }
     if (strcasecmp(section, SECTION_COUNTDOWN) == 0) {
         struct CountDownTimerSettings *c = &Transmitter.countdown_timer_settings;
         if (strcasecmp(name, "prealerttime") == 0) {
-            c->prealert_time = (u32)atoi(value);
+            c->prealert_time = (u32)CONFIG_Number(section, name, value, NUM_U32);
             return 1;
         }
         if (strcasecmp(name, "prealertinterval") == 0) {
-            c->prealert_interval = (u16)atoi(value);
+            c->prealert_interval = (u16)CONFIG_Number(section, name, value, NUM_U16);
             return 1;
         }
         if (strcasecmp(name, "timeupinterval") == 0) {
-            c->timeup_interval = (u16)atoi(value);
+            c->timeup_interval = (u16)CONFIG_Number(section, name, value, NUM_U16);
             return 1;
         }
     }
@@ -155,13 +177,13 @@ void CONFIG_LoadTx(void)
     crc32 = Crc(&Transmitter, sizeof(Transmitter));
 }
 
-void CONFIG_WriteTx(void)
+int CONFIG_WriteTx(void)
 {
     struct SafeFile sf;
     FILE *fh = CONFIG_SafeOpen(&sf, TX_FILE);
     if (!fh) {
         tfp_printf("Couldn't open " TX_FILE "\n");
-        return;
+        return 0;
     }
     CONFIG_EnableLanguage(0);
     for (int i = 0; i < NUM_ELEMS(top_keys); i++)
@@ -185,14 +207,17 @@ void CONFIG_WriteTx(void)
     tfp_fprintf(fh, "%s=%s\n", "temp", (Transmitter.telem & TELEMUNIT_FAREN) ? "farenheit" : "celcius");
     tfp_fprintf(fh, "%s=%s\n", "length", (Transmitter.telem & TELEMUNIT_FEET) ? "feet" : "meters");
     CONFIG_EnableLanguage(1);
-    CONFIG_SafeClose(&sf);
+    return CONFIG_SafeClose(&sf);
 }
 
-void CONFIG_SaveTxIfNeeded(void)
+int CONFIG_SaveTxIfNeeded(void)
 {
     u32 crc = Crc(&Transmitter, sizeof(Transmitter));
     if (crc == crc32)
-        return;
+        return 1;
+    /* a failed save leaves the settings unsaved: the next save tries again */
+    if (!CONFIG_WriteTx())
+        return 0;
     crc32 = crc;
-    CONFIG_WriteTx();
+    return 1;
 }

@@ -3,6 +3,7 @@
 #include "config/txfile.h"
 #include "testhost.h"
 #include "tx.h"
+#include <functional>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
@@ -119,8 +120,11 @@ TEST_F(TxFile, ReadingTable)
         const char *console;
     } cases[] = {
         {"mode=7\n", [] { return Transmitter.mode == 7; }, ""},
-        {"MODE=3\nBrightness=300\n", [] { return Transmitter.mode == 3 && Transmitter.backlight == 44; }, ""},
-        {"batt_alarm=70000\n", [] { return Transmitter.batt_alarm == (u16)70000; }, ""},
+        /* numbers beyond their field are limited to it, not wrapped */
+        {"MODE=3\nBrightness=300\n", [] { return Transmitter.mode == 3 && Transmitter.backlight == 255; },
+         "Brightness=300 is out of range, 255 used\n"},
+        {"batt_alarm=70000\n", [] { return Transmitter.batt_alarm == 65535; },
+         "batt_alarm=70000 is out of range, 65535 used\n"},
         {"volume=abc\n", [] { return Transmitter.volume == 0; }, ""},
         {"[calibrate9]\nmax=5\n", [] { return Transmitter.calibration[7].max == 0; },
          "calibrate9: Only 8 calibrations are supported\n"},
@@ -161,6 +165,96 @@ TEST_F(TxFile, ReadingTable)
     }
 }
 
+TEST_F(TxFile, NarrowNumbersAreLimitedToTheirField)
+{
+    /* every numeric key of tx.ini: in range stored silently, beyond the
+     * field the nearer end with one line naming key and value */
+    struct Case {
+        const char *section, *key;
+        std::function<long long()> get;
+        long long hi;
+    } cases[] = {
+        {"", "language", [] { return (long long)Transmitter.language; }, 255},
+        {"", "music_shutdown", [] { return (long long)Transmitter.music_shutdown; }, 255},
+        {"", "mode", [] { return (long long)Transmitter.mode; }, 255},
+        {"", "brightness", [] { return (long long)Transmitter.backlight; }, 255},
+        {"", "contrast", [] { return (long long)Transmitter.contrast; }, 255},
+        {"", "volume", [] { return (long long)Transmitter.volume; }, 255},
+        {"", "vibration", [] { return (long long)Transmitter.vibration_state; }, 255},
+        {"", "power_alarm", [] { return (long long)Transmitter.power_alarm; }, 255},
+        {"", "batt_alarm", [] { return (long long)Transmitter.batt_alarm; }, 65535},
+        {"", "batt_critical", [] { return (long long)Transmitter.batt_critical; }, 65535},
+        {"", "batt_warning_interval", [] { return (long long)Transmitter.batt_warning_interval; }, 65535},
+        {"", "splash_delay", [] { return (long long)Transmitter.splash_delay; }, 255},
+        {"calibrate3", "max", [] { return (long long)Transmitter.calibration[2].max; }, 65535},
+        {"calibrate3", "min", [] { return (long long)Transmitter.calibration[2].min; }, 65535},
+        {"calibrate3", "zero", [] { return (long long)Transmitter.calibration[2].zero; }, 65535},
+        {"autodimmer", "timer", [] { return (long long)Transmitter.auto_dimmer.timer; }, 4294967295LL},
+        {"autodimmer", "dimvalue", [] { return (long long)Transmitter.auto_dimmer.backlight_dim_value; }, 255},
+        {"countdowntimersettings", "prealerttime",
+         [] { return (long long)Transmitter.countdown_timer_settings.prealert_time; }, 4294967295LL},
+        {"countdowntimersettings", "prealertinterval",
+         [] { return (long long)Transmitter.countdown_timer_settings.prealert_interval; }, 65535},
+        {"countdowntimersettings", "timeupinterval",
+         [] { return (long long)Transmitter.countdown_timer_settings.timeup_interval; }, 65535},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.key);
+        struct {
+            std::string value;
+            long long want;
+            bool message;
+        } values[] = {{std::to_string(c.hi), c.hi, false},    {"0", 0, false},
+                      {std::to_string(c.hi + 1), c.hi, true}, {"-1", 0, true},
+                      {"123456789012345678901", c.hi, true},  {"-123456789012345678901", 0, true}};
+        for (auto &v : values) {
+            SCOPED_TRACE(v.value);
+            std::string head = c.section[0] ? std::string("[") + c.section + "]\n" : "";
+            Write("tx.ini", head + c.key + "=" + v.value + "\n");
+            TEST_ClearConsole();
+            CONFIG_LoadTx();
+            EXPECT_EQ(v.want, c.get());
+            std::string msg;
+            if (v.message)
+                msg = std::string(c.section) + (c.section[0] ? ": " : "") + c.key + "=" + v.value +
+                      " is out of range, " + std::to_string(v.want) + " used\n";
+            EXPECT_EQ(msg, TEST_Console());
+        }
+    }
+}
+
+TEST_F(TxFile, CurrentModelMustNameAModelFile)
+{
+    /* 0 named models/default.ini (the template of new models, then saved over
+     * at power-off); other numbers wrapped to stray slots (-1 to 255, 1000 to
+     * 232): a value that names no model file starts model 1 */
+    struct {
+        const char *value;
+        int model;
+    } cases[] = {{"1", 1},
+                 {"7", 7},
+                 {"255", 255},
+                 {"0", 1},
+                 {"-1", 1},
+                 {"256", 1},
+                 {"1000", 1},
+                 {"abc", 1},
+                 {"3x", 1},
+                 {"", 1},
+                 {"99999999999999999999", 1}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Write("tx.ini", std::string("current_model=") + c.value + "\n");
+        TEST_ClearConsole();
+        CONFIG_LoadTx();
+        EXPECT_EQ(c.model, Transmitter.current_model);
+        EXPECT_EQ(c.model == 1 && strcmp(c.value, "1")
+                      ? std::string("current_model=") + c.value + " names no model, model 1 used\n"
+                      : std::string(""),
+                  TEST_Console());
+    }
+}
+
 TEST_F(TxFile, ChangeIsSavedOnce)
 {
     CONFIG_LoadTx();
@@ -179,16 +273,14 @@ TEST_F(TxFile, UnwritableLeavesOldFileAndReports)
     /* the temporary name is taken by a directory: it cannot be created */
     ASSERT_EQ(0, mkdir(".tx.ini.tmp", 0755));
     Transmitter.volume = 7;
-    CONFIG_SaveTxIfNeeded();
+    EXPECT_EQ(0, CONFIG_SaveTxIfNeeded()) << "the caller learns that the save failed";
     EXPECT_EQ("Couldn't open tx.ini\n", TEST_Console());
     EXPECT_EQ("volume=4\n", Read("tx.ini"));
-    /* the CRC was taken: no retry until the record changes again */
+    /* the settings are still unsaved: the next save writes them */
     rmdir(".tx.ini.tmp");
-    CONFIG_SaveTxIfNeeded();
-    EXPECT_EQ("volume=4\n", Read("tx.ini"));
-    Transmitter.volume = 8;
-    CONFIG_SaveTxIfNeeded();
-    EXPECT_NE(std::string::npos, Read("tx.ini").find("volume=8\n"));
+    EXPECT_EQ(1, CONFIG_SaveTxIfNeeded());
+    EXPECT_NE(std::string::npos, Read("tx.ini").find("volume=7\n"));
+    EXPECT_EQ(1, CONFIG_SaveTxIfNeeded());
 }
 
 TEST_F(TxFile, FailingWriteLeavesOldFileWhole)
@@ -204,8 +296,9 @@ TEST_F(TxFile, FailingWriteLeavesOldFileWhole)
     struct rlimit small = old;
     small.rlim_cur = 64;
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-    CONFIG_WriteTx();
+    int saved = CONFIG_WriteTx();
     setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(0, saved);
     signal(SIGXFSZ, prev);
     EXPECT_EQ("Couldn't write file: tx.ini\n", TEST_Console());
     EXPECT_EQ("volume=4\nmode=1\n", Read("tx.ini"));

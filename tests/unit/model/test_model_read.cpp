@@ -1,5 +1,6 @@
 /* Reading model files: value syntaxes, every section, the line-level
  * messages and what a bad line leaves behind. */
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
@@ -237,7 +238,8 @@ TEST_F(ModelFile, PpmInOrderMatters)
     EXPECT_EQ(2, Model.ppm_map[1]);
     EXPECT_EQ(-1, Model.ppm_map[2]);
     EXPECT_EQ(PPM_IN_TRAIN1, Model.num_ppmin >> 6);
-    EXPECT_EQ(200 & PPMIN_COUNT_MASK, Model.num_ppmin & PPMIN_COUNT_MASK); /* the mode bits stay */
+    EXPECT_EQ(PPMIN_COUNT_MASK, Model.num_ppmin & PPMIN_COUNT_MASK); /* limited to its 6 bits; the mode bits stay */
+    EXPECT_TRUE(Said("ppm-in: num_channels=200 is out of range, 63 used\n"));
     Load("[ppm-in]\nmode=stick\nnum_channels=6\nswitch=GEAR1\nmap1=AIL\nmap2=Ch2\n");
     std::string f = Save();
     EXPECT_EQ("mode=stick\nnum_channels=6\nswitch=GEAR1\ncenterpw=1500\ndeltapw=400\nmap1=AIL\nmap2=Ch2\n",
@@ -285,6 +287,138 @@ TEST_F(ModelFile, TrimsTimersSwashAlarmsSafety)
     EXPECT_EQ("source=Temp1\nabove=1\nvalue=50\n", Section(f, "[telemalarm2]"));
     EXPECT_EQ("source=RPM2\nvalue=9000\n", Section(f, "[telemalarm3]"));
     EXPECT_EQ("Auto=min\nRUD=zero\nGEAR1=max\n", Section(f, "[safety]"));
+}
+
+/* A protocol with one numeric option, for the [protocol_opts] row below. */
+const char *const numbers_opts[] = {"Freq-Fine", "-300", "300", NULL, NULL};
+uintptr_t numbers_cmds(enum ProtoCmds cmd)
+{
+    switch (cmd) {
+    case PROTOCMD_GETOPTIONS: return (uintptr_t)numbers_opts;
+    case PROTOCMD_TELEMETRYSTATE: return (uintptr_t)(intptr_t)PROTO_TELEM_UNSUPPORTED;
+    default: return 0;
+    }
+}
+
+TEST_F(ModelFile, NarrowNumbersAreLimitedToTheirField)
+{
+    struct Restore {
+        ProtoCmdFunc old = PROTOCOL_SetCmds(PROTOCOL_WK2801, numbers_cmds);
+        ~Restore() { PROTOCOL_SetCmds(PROTOCOL_WK2801, old); }
+    } restore;
+    Write("layout/default.ini", "[gui-128x64]\nBattery=100,1\n");
+    /* Every numeric key of the model file whose field is narrower than the
+     * numbers a file can hold: in range it is stored as written, silently;
+     * beyond it the nearer end is stored, with one line naming key and value
+     * (before, scalar=150 on a mixer was stored as -106). */
+    const long long lo32 = -2147483648LL, hi32 = 4294967295LL;
+    struct Case {
+        const char *lines; /* section and what the key needs before it */
+        const char *key;
+        std::function<long long()> get;
+        long long lo, hi;
+        const char *section; /* as the message names it */
+    } cases[] = {
+        {"", "permanent_timer", [] { return (long long)Model.permanent_timer; }, lo32, hi32, ""},
+        {"[radio]\n", "num_channels", [] { return (long long)Model.num_channels; }, 0, 255, "radio"},
+        {"[radio]\n", "fixed_id", [] { return (long long)Model.fixed_id; }, lo32, hi32, "radio"},
+        {"[radio]\nprotocol=WK2801\n[protocol_opts]\n", "Freq-Fine", [] { return (long long)Model.proto_opts[0]; },
+         -32768, 32767, "protocol_opts"},
+        {"[channel1]\n", "safetyval", [] { return (long long)Model.limits[0].safetyval; }, -32768, 32767, "channel1"},
+        {"[channel2]\n", "max", [] { return (long long)Model.limits[1].max; }, 0, 255, "channel2"},
+        {"[channel3]\n", "speed", [] { return (long long)Model.limits[2].speed; }, 0, 255, "channel3"},
+        {"[channel4]\n", "scalar", [] { return (long long)Model.limits[3].servoscale; }, 0, 255, "channel4"},
+        {"[channel5]\n", "scalar-", [] { return (long long)Model.limits[4].servoscale_neg; }, 0, 255, "channel5"},
+        {"[channel6]\n", "subtrim", [] { return (long long)Model.limits[5].subtrim; }, -32768, 32767, "channel6"},
+        {"[channel7]\n", "failsafe", [] { return (long long)Model.limits[6].failsafe; }, -128, 127, "channel7"},
+        /* a lower limit is written as a negative number and kept as its size */
+        {"[channel8]\n", "min", [] { return -(long long)Model.limits[7].min; }, -255, 0, "channel8"},
+        {"[channel3]\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Ch3\n", "scalar",
+         [] { return (long long)Model.mixers[0].scalar; }, -128, 127, "mixer"},
+        {"[channel3]\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Ch3\n", "offset",
+         [] { return (long long)Model.mixers[0].offset; }, -128, 127, "mixer"},
+        {"[ppm-in]\n", "num_channels", [] { return (long long)(Model.num_ppmin & PPMIN_COUNT_MASK); }, 0, 63, "ppm-in"},
+        {"[ppm-in]\n", "centerpw", [] { return (long long)Model.ppmin_centerpw; }, 0, 65535, "ppm-in"},
+        {"[ppm-in]\n", "deltapw", [] { return (long long)Model.ppmin_deltapw; }, 0, 65535, "ppm-in"},
+        {"[trim1]\n", "step", [] { return (long long)Model.trims[0].step; }, 0, 255, "trim1"},
+        {"[swash]\n", "ail_mix", [] { return (long long)Model.swashmix[0]; }, 0, 255, "swash"},
+        {"[swash]\n", "ele_mix", [] { return (long long)Model.swashmix[1]; }, 0, 255, "swash"},
+        {"[swash]\n", "col_mix", [] { return (long long)Model.swashmix[2]; }, 0, 255, "swash"},
+        {"[timer2]\n", "time", [] { return (long long)Model.timer[1].timer; }, 0, 65535, "timer2"},
+        {"[timer2]\n", "val", [] { return (long long)Model.timer[1].val; }, lo32, hi32, "timer2"},
+        {"[telemalarm1]\n", "value", [] { return (long long)Model.telem_alarm_val[0]; }, -2147483648LL, 2147483647,
+         "telemalarm1"},
+    };
+    /* a u32 field keeps the 32 bits of either reading of the number */
+    auto stored = [&](long long want, const Case &c) { return c.hi == hi32 && want < 0 ? want + 4294967296LL : want; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.key);
+        struct {
+            std::string value;
+            long long want;
+            bool message;
+        } values[] = {
+            {std::to_string(c.hi), c.hi, false},      {std::to_string(c.lo), c.lo, false},
+            {std::to_string(c.hi + 1), c.hi, true},   {std::to_string(c.lo - 1), c.lo, true},
+            {"99999999999999999999999", c.hi, true}, /* beyond any integer */
+            {"-99999999999999999999999", c.lo, true},
+        };
+        for (auto &v : values) {
+            SCOPED_TRACE(v.value);
+            Load(std::string(c.lines) + c.key + "=" + v.value + "\n");
+            EXPECT_EQ(stored(v.want, c), c.get());
+            std::string msg;
+            if (v.message) {
+                char used[24];
+                snprintf(used, sizeof(used), "%lld", v.want);
+                msg = std::string(c.section) + (c.section[0] ? ": " : "") + c.key + "=" + v.value +
+                      " is out of range, " + used + " used\n";
+            }
+            EXPECT_EQ(msg, TEST_Console());
+        }
+    }
+    /* the limited value is what the next save writes */
+    Load("[channel3]\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Ch3\nscalar=150\noffset=300\n[timer1]\ntype="
+         "countdown\ntime=9999999\n");
+    std::string f = Save();
+    EXPECT_TRUE(Has(f, "scalar=127\noffset=127\n")) << f;
+    EXPECT_TRUE(Has(f, "time=65535\n")) << f;
+}
+
+TEST_F(ModelFile, TheNewModelTemplateIsNeverSavedOver)
+{
+    /* models/default.ini is what a new model starts from: loaded as the
+     * current model (number 0) and changed, it is still not written */
+    Write("layout/default.ini", "[gui-128x64]\nBattery=100,1\n");
+    const std::string tmpl = "name=Template\n[radio]\nprotocol=DEVO\n";
+    Load(tmpl, 0);
+    strcpy(Model.name, "Changed");
+    ASSERT_TRUE(CONFIG_IsModelChanged());
+    TEST_ClearConsole();
+    EXPECT_EQ(0, CONFIG_SaveModelIfNeeded());
+    EXPECT_EQ(0, CONFIG_WriteModel(0));
+    EXPECT_EQ(tmpl, Read("models/default.ini"));
+    EXPECT_EQ("Model 0 is no model file: not saved\nModel 0 is no model file: not saved\n", TEST_Console());
+}
+
+TEST_F(ModelFile, RepeatedMessagesOfOneFileArePrintedOnceWithACount)
+{
+    Write("layout/default.ini", "[gui-128x64]\nBattery=100,1\n");
+    /* 300 mixers where 88 fit, each with a bad curve name, and one other fault */
+    std::string f = "[channel3]\ntemplate=complex\n";
+    for (int i = 0; i < 300; i++)
+        f += "[mixer]\nsrc=THR\ndest=Ch3\ncurvetype=wiggly\n";
+    f += "[radio]\ntx_power=lots\n";
+    Load(f);
+    EXPECT_EQ("mixer: Unknown Curve type: wiggly\n"
+              "mixer: Only 88 mixers are supported\n"
+              "Unknown Tx power: lots\n"
+              "(repeated 87 more times) mixer: Unknown Curve type: wiggly\n"
+              "(repeated 211 more times) mixer: Only 88 mixers are supported\n",
+              TEST_Console());
+    /* the next file starts counting afresh */
+    Load("[radio]\ntx_power=lots\n");
+    EXPECT_EQ("Unknown Tx power: lots\n", TEST_Console());
 }
 
 TEST_F(ModelFile, TopLevelAndRadio)

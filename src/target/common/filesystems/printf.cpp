@@ -1,5 +1,6 @@
 /* The firmware's formatter. Its quirks are behaviour the texts rely on:
  * no precision, no '-' flag, zero padding goes before the sign. */
+#include "clock.h"
 #include "common.h"
 #include "pages/128x64x1/debuglog.h"
 
@@ -109,16 +110,82 @@ void tfp_format(void *putp, putcf putf, int buffer_len, const char *fmt, va_list
 struct console_buf {
     char buf[256];
     int len;
+    int split; /* longer than the buffer: written in pieces */
 };
+
+static void console_emit(const char *text, int len)
+{
+    for (int i = 0; i < len; i++)
+        DEBUGLOG_Putc(text[i]);
+    printstr(text, len);
+}
 
 static void console_putc(void *p, char c)
 {
     struct console_buf *cb = (struct console_buf *)p;
-    DEBUGLOG_Putc(c);
     cb->buf[cb->len++] = c;
     if (cb->len == (int)sizeof(cb->buf)) {
-        printstr(cb->buf, cb->len);
+        console_emit(cb->buf, cb->len);
         cb->len = 0;
+        cb->split = 1;
+    }
+}
+
+/* Repeated messages while a file is read: the first of each text is
+ * printed, later copies only counted (a damaged file could otherwise print
+ * the same line hundreds of thousands of times). Main thread only: the
+ * tick's messages never touch the table. */
+#define REPEAT_SLOTS 8
+#define REPEAT_TEXT 96
+static struct {
+    int depth;
+    struct {
+        u32 crc;
+        u32 count;
+        char text[REPEAT_TEXT];
+    } slot[REPEAT_SLOTS];
+} repeats;
+
+/* 1 when text was printed before in this window (and is now counted). */
+static int count_repeat(const char *text, int len)
+{
+    u32 crc = Crc(text, (unsigned)len);
+    for (int i = 0; i < REPEAT_SLOTS; i++) {
+        if (repeats.slot[i].text[0] && repeats.slot[i].crc == crc) {
+            repeats.slot[i].count++;
+            return 1;
+        }
+    }
+    for (int i = 0; i < REPEAT_SLOTS; i++) {
+        if (!repeats.slot[i].text[0]) {
+            int n = len > REPEAT_TEXT - 1 ? REPEAT_TEXT - 1 : len > 0 ? len : 0;
+            while (n > 0 && text[n - 1] == '\n')
+                n--;
+            memcpy(repeats.slot[i].text, text, (size_t)n);
+            repeats.slot[i].text[n] = 0;
+            if (!n) /* an empty line: a text all the same, so the slot stays taken */
+                strcpy(repeats.slot[i].text, " ");
+            repeats.slot[i].crc = crc;
+            repeats.slot[i].count = 0;
+            return 0;
+        }
+    }
+    return 0; /* every slot taken: printed as it comes */
+}
+
+void CONSOLE_CollapseRepeats(int on)
+{
+    if (on) {
+        repeats.depth++;
+        return;
+    }
+    if (repeats.depth == 0 || --repeats.depth > 0)
+        return;
+    for (int i = 0; i < REPEAT_SLOTS; i++) {
+        if (repeats.slot[i].count)
+            tfp_printf("(repeated %u more times) %s\n", (unsigned)repeats.slot[i].count, repeats.slot[i].text);
+        repeats.slot[i].text[0] = 0;
+        repeats.slot[i].count = 0;
     }
 }
 
@@ -126,12 +193,16 @@ void tfp_printf(const char *fmt, ...)
 {
     struct console_buf cb;
     cb.len = 0;
+    cb.split = 0;
     va_list va;
     va_start(va, fmt);
     tfp_format(&cb, console_putc, TFP_NOLIMIT, fmt, va);
     va_end(va);
-    if (cb.len)
-        printstr(cb.buf, cb.len);
+    if (!cb.len)
+        return;
+    if (repeats.depth && !cb.split && !CLOCK_InTick() && count_repeat(cb.buf, cb.len))
+        return;
+    console_emit(cb.buf, cb.len);
 }
 
 static void putcp(void *p, char c)

@@ -11,3 +11,9 @@ void tfp_printf(const char *fmt, ...);
 void tfp_sprintf(char *s, const char *fmt, ...);
 void tfp_snprintf(char *s, int len, const char *fmt, ...);
 void tfp_fprintf(FILE *fh, const char *fmt, ...);
+
+/* Between CONSOLE_CollapseRepeats(1) and (0) (they nest) each console text
+ * is printed once; its repeats are counted and reported by one line
+ * "(repeated N more times) ..." at the end. The settings readers wrap every
+ * file read in it. */
+void CONSOLE_CollapseRepeats(int on);
