@@ -155,11 +155,13 @@ static void build_data_pkt(void)
     u8 sign = PKT_DATA;
     for (int k = 0; k < 4; k++) {
         /* 64-bit product: a channel far beyond full throw must not overflow */
-        s64 value = (s64)Channels[ch_idx * 4 + k] * DEVO_CH_SCALE / 10000;
-        if (value < 0) {
-            value = -value;
+        s32 ch = Channels[ch_idx * 4 + k];
+        s64 value = (s64)ch * DEVO_CH_SCALE / 10000;
+        /* the sign is the channel's: -1 ... -6 scale to 0 but are negative */
+        if (ch < 0)
             sign |= (u8)(0x80 >> k);
-        }
+        if (value < 0)
+            value = -value;
         packet[2 * k + 1] = (u8)(value & 0xff);
         packet[2 * k + 2] = (u8)((value >> 8) & 0xff);
     }

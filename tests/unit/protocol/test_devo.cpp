@@ -200,18 +200,41 @@ TEST_F(Devo, DataPacketsForEightChannels)
     init(123456);
     auto p = periods(3);
     /* 10000 -> 1600 = 0x0640, -10000 -> 1600 with sign bit 7 - 1, 5000 -> 800;
-     * 15000 -> 2400 unclamped, -1 -> 0 (no sign: truncated to zero),
+     * 15000 -> 2400 unclamped, -1 -> 0 with sign bit 7 - 1 (the channel is negative),
      * 1234 -> 197, -5678 -> 908 = 0x038C with sign bit 7 - 3.
      * byte 10: fixed id and bound: 0x80 | (3 - pkt_num) */
     EXPECT_EQ(Bytes({0x8B, 0x40, 0x06, 0x40, 0x06, 0x20, 0x03, 0, 0, 0x4B, 0x83, 8, 12, 0x40, 0xE2, 0x01}),
               unscramble(p[0]));
-    EXPECT_EQ(Bytes({0x8C, 0x60, 0x09, 0, 0, 0xC5, 0, 0x8C, 0x03, 0x1B, 0x82, 8, 12, 0x40, 0xE2, 0x01}),
+    EXPECT_EQ(Bytes({0x8C, 0x60, 0x09, 0, 0, 0xC5, 0, 0x8C, 0x03, 0x5B, 0x82, 8, 12, 0x40, 0xE2, 0x01}),
               unscramble(p[1]));
     EXPECT_EQ(0x8B, unscramble(p[2])[0]) << "groups alternate";
     /* scrambling: byte i ^= MFG[(i - 1) mod 4], byte 0 untouched */
     EXPECT_EQ(0x8B, p[0][0]);
     EXPECT_EQ(0x40 ^ 0x12, p[0][1]);
     EXPECT_EQ(0x01 ^ 0x57, p[0][15]);
+}
+
+TEST_F(Devo, SignBitFollowsTheChannelEvenWhenItScalesToZero)
+{
+    /* -1 ... -6 scale to magnitude 0 but are negative channels: the sign bit
+     * is set for every negative channel, as the packet layout says */
+    struct {
+        s32 value;
+        u8 lo;
+        bool sign;
+    } cases[] = {{0, 0, false}, {1, 0, false}, {6, 0, false}, {7, 1, false},
+                 {-1, 0, true}, {-6, 0, true}, {-7, 1, true}, {-10000, 0x40, true}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        for (int i = 0; i < 12; i++)
+            Channels[i] = 0;
+        Channels[2] = c.value; /* group 0, k = 2: sign bit 7 - 2 */
+        init(123456);
+        auto p = unscramble(periods(1)[0]);
+        EXPECT_EQ(0x8B, p[0]);
+        EXPECT_EQ(c.lo, p[5]);
+        EXPECT_EQ(c.sign ? 0x2B : 0x0B, p[9]);
+    }
 }
 
 TEST_F(Devo, DataPacketsForTwelveChannelsAndAlternatingBeacons)
