@@ -5,6 +5,8 @@
 struct Model Model;
 struct Transmitter Transmitter;
 
+const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW"};
+
 struct Mixer *MIXER_GetAllMixers(void) { return Model.mixers; }
 struct Trim *MIXER_GetAllTrims(void) { return Model.trims; }
 

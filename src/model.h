@@ -38,6 +38,8 @@ enum TxPower {
     TXPOWER_150mW,
     TXPOWER_LAST,
 };
+/* The names of the power levels, as files and pages show them. */
+extern const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST];
 
 enum SwashType {
     SWASH_TYPE_NONE = 0,

@@ -29,7 +29,6 @@ static u32 model_crc;
 
 static const char *const mixer_modes[] = {"Advanced", "Standard"};
 static const char *const model_types[MODELTYPE_LAST] = {"heli", "plane", "multi"};
-static const char *const tx_powers[TXPOWER_LAST] = {"100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW"};
 static const char *const templates[] = {"none", "simple", "expo_dr", "complex", "cyclic1", "cyclic2", "cyclic3"};
 static const char *const mux_names[MUX_LAST] = {"replace", "multiply", "add", "max", "min", "delay"};
 static const char *const curve_names[CURVE_LAST] = {
@@ -244,7 +243,7 @@ static int radio(const char *name, const char *value)
         return 1;
     }
     if (!strcasecmp(name, "tx_power")) {
-        int i = find_name(tx_powers, TXPOWER_LAST, value, 0);
+        int i = find_name(RADIO_TX_POWER_VAL, TXPOWER_LAST, value, 0);
         if (i < 0) {
             tfp_printf("Unknown Tx power: %s\n", value);
             return 1;
@@ -1019,7 +1018,7 @@ static void write_model(FILE *fh)
         tfp_fprintf(fh, "%s=%d\n", "num_channels", Model.num_channels);
     if (Model.fixed_id)
         tfp_fprintf(fh, "%s=%d\n", "fixed_id", (int)Model.fixed_id);
-    tfp_fprintf(fh, "%s=%s\n", "tx_power", tx_powers[Model.tx_power < TXPOWER_LAST ? Model.tx_power : 0]);
+    tfp_fprintf(fh, "%s=%s\n", "tx_power", RADIO_TX_POWER_VAL[Model.tx_power < TXPOWER_LAST ? Model.tx_power : 0]);
     tfp_fprintf(fh, "\n");
 
     const char *const *table = (const char *const *)PROTOCOL_GetOptions();

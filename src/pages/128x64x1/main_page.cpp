@@ -216,14 +216,11 @@ static const char *battery_cb(guiObject_t *obj, const void *data)
     return text;
 }
 
-static const char *const power_names[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
-                                                      "10mW",  "30mW",  "100mW", "150mW"};
-
 static const char *txpower_cb(guiObject_t *obj, const void *data)
 {
     (void)obj;
     (void)data;
-    return Model.tx_power < TXPOWER_LAST ? power_names[Model.tx_power] : "";
+    return Model.tx_power < TXPOWER_LAST ? RADIO_TX_POWER_VAL[Model.tx_power] : "";
 }
 
 /* ---- toggles ---- */

@@ -6,6 +6,7 @@
 #include "inputs.h"
 #include "model.h"
 #include "pages/128x64x1/pages.h"
+#include "telemetry.h"
 
 /* Rows a list page can show at once; row callbacks ignore rows beyond it. */
 #define PAGE_MAX_ROWS 10
@@ -180,6 +181,50 @@ struct modelload_obj {
     guiLabel_t name[PAGE_MAX_ROWS];
 };
 
+/* Channel monitor: two entries per row, four rows on screen. */
+#define CHANTEST_ROW_ENTRIES 8
+struct chantest_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t page;
+    guiLabel_t chan[CHANTEST_ROW_ENTRIES];
+    guiLabel_t value[CHANTEST_ROW_ENTRIES];
+    guiBarGraph_t bar[CHANTEST_ROW_ENTRIES];
+};
+
+struct range_obj {
+    guiLabel_t label;
+};
+
+#define TELEMCFG_ROWS 7
+struct telemcfg_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t msg;
+    guiLabel_t idx[TELEMCFG_ROWS];
+    guiTextSelect_t name[TELEMCFG_ROWS];
+    guiTextSelect_t gtlt[TELEMCFG_ROWS];
+    guiTextSelect_t value[TELEMCFG_ROWS];
+};
+
+/* Telemetry monitor: a label per layout entry, numbered as the entries. */
+#define TELEMTEST_HEADERS 7
+#define TELEMTEST_BOXES 31
+struct telemtest_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t msg;
+    guiLabel_t header[TELEMTEST_HEADERS];
+    guiLabel_t box[TELEMTEST_BOXES];
+};
+
+struct datalog_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t title;
+    guiLabel_t name[PAGE_MAX_ROWS];
+    union {
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col[PAGE_MAX_ROWS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -201,6 +246,11 @@ struct gui_objs {
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
+        struct chantest_obj chantest;
+        struct range_obj range;
+        struct telemcfg_obj telemcfg;
+        struct telemtest_obj telemtest1;
+        struct datalog_obj datalog;
     } u;
 };
 extern struct gui_objs gui_objs;
@@ -284,6 +334,25 @@ struct model_page {
     char files[LOADSAVE_MAX_FILES][LOADSAVE_NAME_LEN]; /* the folder's names, sorted */
     char row[PAGE_MAX_ROWS][LOADSAVE_ROW_LEN];         /* the texts of the rows shown */
 };
+
+/* Up to 22 inputs and 8 PPM inputs in the stick-input view. */
+#define CHANTEST_MAX_ENTRIES (INPUT_COUNT + PPM_INPUT_COUNT)
+struct chantest_page {
+    u8 type; /* monitor_type */
+    u8 num_bars;
+    u8 is_locked;
+    u8 ch[CHANTEST_MAX_ENTRIES];        /* the value-list index of each entry */
+    s16 pctvalue[CHANTEST_MAX_ENTRIES]; /* the last shown value, percent */
+    buttonAction_t action;
+};
+struct range_page {
+    int testing;
+    u8 old_power; /* TxPower */
+};
+struct telemtest_page {
+    struct Telemetry telem; /* the store as the previous tick saw it */
+    LabelDesc font;
+};
 struct pagemem {
     union {
         struct main_page main_page;
@@ -293,6 +362,9 @@ struct pagemem {
         struct layout_page layout_page;
         struct toggle_select_page toggle_select_page;
         struct model_page model_page;
+        struct chantest_page chantest_page;
+        struct range_page range_page;
+        struct telemtest_page telemtest_page;
     } u;
     u8 modal_page;
 };

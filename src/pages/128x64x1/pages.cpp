@@ -32,14 +32,14 @@ const struct page pages[PAGEID_LAST] = {
     /* failsafe */ {UNAVAILABLE, 0, 0, "Fail-safe", MENU_MODEL | M_STD},
     /* switchassign */ {UNAVAILABLE, 0, 0, "Switch assignment", MENU_MODEL | M_STD},
     /* timer */ {UNAVAILABLE, 0, 0, "Timers", MENU_MODEL | M_BOTH},
-    /* telemcfg */ {UNAVAILABLE, 0, 0, "Telemetry config", MENU_MODEL | M_BOTH},
+    /* telemcfg */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, 0, "Telemetry config", MENU_MODEL | M_BOTH},
     /* trim */ {UNAVAILABLE, 0, 0, "Trims", MENU_MODEL | M_ADV},
-    /* datalog */ {UNAVAILABLE, 0, 0, "Datalog", MENU_MODEL | M_BOTH},
+    /* datalog */ {PAGE_DatalogInit, PAGE_DatalogEvent, 0, "Datalog", MENU_MODEL | M_BOTH},
     /* maincfg */ {PAGE_MainLayoutInit, 0, 0, "Main page config", MENU_MODEL | M_BOTH},
     /* txcfg */ {UNAVAILABLE, 0, 0, "Transmitter config", MENU_TX | M_BOTH},
-    /* chanmon */ {UNAVAILABLE, 0, 0, "Channel monitor", MENU_TX | M_BOTH},
-    /* telemmon */ {UNAVAILABLE, 0, 0, "Telemetry monitor", MENU_TX | M_BOTH},
-    /* range */ {UNAVAILABLE, 0, 0, "Range Test", MENU_TX | M_BOTH},
+    /* chanmon */ {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor", MENU_TX | M_BOTH},
+    /* telemmon */ {PAGE_TelemtestInit, PAGE_TelemtestEvent, 0, "Telemetry monitor", MENU_TX | M_BOTH},
+    /* range */ {PAGE_RangeInit, 0, PAGE_RangeExit, "Range Test", MENU_TX | M_BOTH},
     /* splash */ {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome", 0},
     /* editlimit */ {PAGE_EditLimitsInit, 0, 0, 0, 0},
     /* mixtempl */ {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, 0, 0, 0},
@@ -141,6 +141,10 @@ void PAGE_Init(void)
     PAGE_MenuResetPositions();
     PAGE_MainLayoutResetPosition();
     PAGE_MixerResetPosition();
+    PAGE_ChantestReset();
+    PAGE_TelemtestReset();
+    PAGE_TelemconfigReset();
+    PAGE_DatalogReset();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),

@@ -142,6 +142,30 @@ void PAGE_TrainConfigInit(int page);
 /* The file list; page is what it lists and what ENTER does with a row. */
 void PAGE_LoadSaveInit(int page);
 
+/* Telemetry monitor and alarms. */
+void PAGE_TelemtestInit(int page);
+void PAGE_TelemtestEvent(void);
+void PAGE_TelemconfigInit(int page);
+void PAGE_TelemconfigEvent(void);
+/* Start-up state: the telemetry monitor's basic screen. */
+void PAGE_TelemtestReset(void);
+/* Start-up state: the alarm list at its top. */
+void PAGE_TelemconfigReset(void);
+/* Channel monitor and range test. */
+void PAGE_ChantestInit(int page);
+void PAGE_ChantestEvent(void);
+void PAGE_ChantestExit(void);
+/* Start-up state: the channel monitor shows the mixer outputs. */
+void PAGE_ChantestReset(void);
+void PAGE_RangeInit(int page);
+void PAGE_RangeExit(void);
+/* Starts (1) or stops (0) the range test; the power is the model's. */
+void RANGE_test(int start);
+/* Data logger settings. */
+void PAGE_DatalogInit(int page);
+void PAGE_DatalogEvent(void);
+/* Start-up state: the list at its top. */
+void PAGE_DatalogReset(void);
 /* A titled page saying that the page is not available in this build. */
 void PAGE_UnavailableInit(int page);
 /* Main page configuration list, its layout editor and the toggle icon page. */

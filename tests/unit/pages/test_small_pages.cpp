@@ -106,9 +106,9 @@ TEST_F(SmallPages, UnavailablePageNamesItself)
     Start();
     PAGE_PushByID(PAGEID_MENU, 0);
     PAGE_PushByID(PAGEID_TXMENU, 0);
-    PAGE_PushByID(PAGEID_CHANMON, 0);
+    PAGE_PushByID(PAGEID_TXCFG, 0);
     GUI_RefreshScreen();
-    ExpectFrame("unavailable_chanmon");
+    ExpectFrame("unavailable_txcfg");
     Press(BUT_EXIT);
     EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
     PAGE_ChangeByID(PAGEID_TIMER, 0);

@@ -1,5 +1,6 @@
 #include "clock.h"
 #include "cyrf_fake.h"
+#include "devo_reports.h"
 #include "mixer.h"
 #include "model.h"
 #include "protocol/protocol.h"
@@ -586,31 +587,6 @@ TEST_F(Devo, Commands)
 }
 
 /* ---- telemetry from scripted receiver replies ---- */
-
-static Bytes report(u8 type, const char *text, u32 id = 123456)
-{
-    Bytes p(16, 0);
-    p[0] = type;
-    for (size_t i = 0; text[i] && i < 12; i++)
-        p[1 + i] = (u8)text[i];
-    p[13] = id & 0xff;
-    p[14] = (id >> 8) & 0xff;
-    p[15] = (id >> 16) & 0xff;
-    return p;
-}
-
-static Bytes report_bytes(u8 type, std::initializer_list<u8> body, u32 id = 123456)
-{
-    Bytes p(16, 0);
-    p[0] = type;
-    size_t i = 1;
-    for (u8 b : body)
-        p[i++] = b;
-    p[13] = id & 0xff;
-    p[14] = (id >> 8) & 0xff;
-    p[15] = (id >> 16) & 0xff;
-    return p;
-}
 
 static bool marked(int id) { return Telemetry.updated[id / 32] & (1u << (id % 32)); }
 

@@ -4,6 +4,7 @@
 #include "inputs.h"
 #include "main.h"
 #include "mixer.h"
+#include "pages/128x64x1/pages.h"
 #include "target/common/emu/desktop/tick.h"
 #include "target/common/emu/emu.h"
 #include "target/common/emu/keys.h"
@@ -84,6 +85,7 @@ static void close_window(Fl_Widget *widget, void *param)
     TICK_SetIdle(0);
     /* in the USB mode of start-up nothing was read, so nothing is saved */
     if (choice == 0 && MAIN_SettingsLoaded()) {
+        PAGE_Test(); /* a running range test gives the model its own power back first */
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
     }
