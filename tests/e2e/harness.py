@@ -64,6 +64,21 @@ class Emulator:
         self.win = self._find_window()
         return self
 
+    def restart(self):
+        """Starts the emulator (and a new X server) again on the same data
+        directory, after the last one exited."""
+        self._stop()
+        return self.start()
+
+    def _stop(self):
+        for p in (self.proc, self.xvfb):
+            if p and p.poll() is None:
+                p.kill()
+                p.wait()
+        if self.out:
+            self.out.close()
+            self.out = None
+
     def _find_window(self, timeout=30):
         end = time.time() + timeout
         while time.time() < end:
@@ -102,12 +117,7 @@ class Emulator:
             return None
 
     def close(self):
-        for p in (self.proc, self.xvfb):
-            if p and p.poll() is None:
-                p.kill()
-                p.wait()
-        if self.out:
-            self.out.close()
+        self._stop()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def __enter__(self):
@@ -249,6 +259,17 @@ def diff_text(want, got):
             lines.append("row %2d want %s" % (y, "".join(map(str, a))))
             lines.append("       got  %s" % "".join(map(str, b)))
     return "\n".join(lines)
+
+
+def expect_golden(checks, emu, name, what):
+    """Waits for the screen to show tests/golden/page_<name>.pbm; a check."""
+    want = read_pbm(os.path.join(os.path.dirname(__file__), "..", "golden", "page_%s.pbm" % name))
+    got = emu.wait_frame(want)
+    ok = got == want
+    checks.check(ok, what)
+    if not ok:
+        print(diff_text(want, got))
+    return ok
 
 
 class Checks:

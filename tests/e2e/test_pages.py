@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, Emulator, diff_text, read_pbm  # noqa: E402
+from harness import Checks, Emulator, diff_text, expect_golden, read_pbm  # noqa: E402
 
 binary, srcdir = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -21,12 +21,7 @@ def golden(name):
 
 
 def expect(emu, name, what):
-    want = golden(name)
-    got = emu.wait_frame(want)
-    ok = got == want
-    t.check(ok, what)
-    if not ok:
-        print(diff_text(want, got))
+    expect_golden(t, emu, name, what)
 
 
 def hold(emu, key, ms=620):

@@ -2,29 +2,12 @@
  * model's layout elements and quick pages (as a model file may leave them),
  * some input values and the radio power; the page is built, updated, drawn
  * and flipped through its quick pages. */
-#include "buttons.h"
-#include "fuzz_scratch.h"
-#include "gui/gui.h"
+#include "fuzz_pages.h"
 #include "mixer.h"
-#include "model.h"
-#include "pages/128x64x1/pages.h"
-#include "testhost.h"
-#include "tx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_enter_scratch();
-    TEST_Reset();
-    BUTTON_Reset();
-    TX_SetDefaults(&Transmitter);
-    Transmitter.splash_delay = 0;
-    MODEL_Clear(&Model, 1);
-
-    size_t n = size < sizeof(Model.pagecfg2) ? size : sizeof(Model.pagecfg2);
-    if (n)
-        memcpy(&Model.pagecfg2, data, n);
-    data += n;
-    size -= n;
+    fuzz_model_with_layout(&data, &size);
     if (size) {
         Model.tx_power = *data++;
         size--;
@@ -38,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         raw[i] = (s16)(data[0] | data[1] << 8);
     TEST_SetVoltage(size ? data[0] * 50 : 0);
 
-    GUI_RemoveAllObjects();
-    GUI_HandleButtons(1);
-    PAGE_Init(); /* straight to the main page */
+    fuzz_start_pages();
     GUI_DrawScreen();
     for (int t = 0; t < 3; t++) {
         TEST_AdvanceMs(1000);

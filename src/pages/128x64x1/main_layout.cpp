@@ -138,7 +138,8 @@ static void draw_elements(void)
         GUI_SetSelected(&gui->elem[0].header);
 }
 
-/* Moves the element by one button event; 1 when it moved. */
+/* Moves the element by one button event; 1 when it moved. An element
+ * that lay partly off the screen (from a file) comes wholly onto it. */
 static int move_selected(u32 button, unsigned flags)
 {
     s8 step = (flags & BUTTON_LONGPRESS) ? 2 : 1;
@@ -147,18 +148,22 @@ static int move_selected(u32 button, unsigned flags)
         max_x = 0;
     if (max_y < HEADER_Y)
         max_y = HEADER_Y;
-    u8 changed = 0;
+    int x = lp.selected_x, y = lp.selected_y;
     if (button & CHAN_ButtonMask(BUT_LEFT))
-        lp.selected_x = (u16)GUI_TextSelectHelper(lp.selected_x, 0, max_x, -step, SHORT_STEP, LONG_STEP, &changed);
+        x = GUI_TextSelectHelper(x, 0, max_x, -step, SHORT_STEP, LONG_STEP, NULL);
     else if (button & CHAN_ButtonMask(BUT_RIGHT))
-        lp.selected_x = (u16)GUI_TextSelectHelper(lp.selected_x, 0, max_x, step, SHORT_STEP, LONG_STEP, &changed);
+        x = GUI_TextSelectHelper(x, 0, max_x, step, SHORT_STEP, LONG_STEP, NULL);
     else if (button & CHAN_ButtonMask(BUT_UP))
-        lp.selected_y =
-            (u16)GUI_TextSelectHelper(lp.selected_y, HEADER_Y, max_y, -step, SHORT_STEP, LONG_STEP, &changed);
+        y = GUI_TextSelectHelper(y, HEADER_Y, max_y, -step, SHORT_STEP, LONG_STEP, NULL);
     else if (button & CHAN_ButtonMask(BUT_DOWN))
-        lp.selected_y =
-            (u16)GUI_TextSelectHelper(lp.selected_y, HEADER_Y, max_y, step, SHORT_STEP, LONG_STEP, &changed);
-    return changed;
+        y = GUI_TextSelectHelper(y, HEADER_Y, max_y, step, SHORT_STEP, LONG_STEP, NULL);
+    x = x > max_x ? max_x : x;
+    y = y > max_y ? max_y : y < HEADER_Y ? HEADER_Y : y;
+    if (x == lp.selected_x && y == lp.selected_y)
+        return 0;
+    lp.selected_x = (u16)x;
+    lp.selected_y = (u16)y;
+    return 1;
 }
 
 static unsigned action_cb(u32 button, unsigned flags, void *data)

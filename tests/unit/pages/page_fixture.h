@@ -6,10 +6,12 @@
 #pragma once
 #include "../gui/gui_fixture.h"
 #include "config/display.h"
+#include "config/modelfile.h"
 #include "mixer.h"
 #include "pages/128x64x1/debuglog.h"
 #include "pages/128x64x1/pages.h"
 #include "tx.h"
+#include <sys/stat.h>
 
 class PageTest : public GuiTest {
   protected:
@@ -67,6 +69,18 @@ class PageTest : public GuiTest {
             PAGE_Event();
             GUI_RefreshScreen();
         }
+    }
+    /* Reads tests/e2e/data/<file> as the current model, as the emulator of an
+     * end-to-end test starts with it (under a free number: the bundled models
+     * stay as they are), and sets the battery the desktop reports. */
+    static void LoadEndToEndModel(const std::string &file)
+    {
+        mkdir("models", 0755);
+        std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/" + file + " models/model9.ini";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        ASSERT_TRUE(CONFIG_ReadModel(9));
+        unlink("models/model9.ini");
+        TEST_SetVoltage(9000);
     }
     /* Compares the frame with tests/golden/page_<name>.pbm. */
     static void ExpectFrame(const std::string &name) { ExpectGolden("page_" + name); }

@@ -316,3 +316,77 @@ TEST_F(MainConfig, LoadOpensTheLayoutFileList)
     Press(BUT_EXIT);
     EXPECT_EQ(PAGEID_MAINCFG, PAGE_GetID());
 }
+
+/* The story of the end-to-end test, key for key on the test host: a channel
+ * box and a toggle added, the toggle's icons chosen, the box moved, back to
+ * the main page. Its frames are the ones the emulator must show. */
+TEST_F(MainConfig, EndToEndStory)
+{
+    LoadEndToEndModel("layout_model1.ini");
+    Start();
+    Tick();
+    ExpectFrame("main_layout_e2e_start");
+    auto keys = [](int b, int n) {
+        for (int i = 0; i < n; i++)
+            Press(b);
+    };
+    keys(BUT_ENTER, 2); /* main menu, model menu */
+    Press(BUT_UP);      /* its last entry */
+    Press(BUT_ENTER);
+    ASSERT_EQ(PAGEID_MAINCFG, PAGE_GetID());
+    keys(BUT_DOWN, 6); /* past the battery and the quick pages to "Add" */
+    Press(BUT_ENTER);
+    keys(BUT_RIGHT, 5); /* the new box: timers 1-4, then Ch1 (no telemetry) */
+    EXPECT_EQ("Ch1", Selected());
+    keys(BUT_DOWN, 6); /* the type selector */
+    keys(BUT_RIGHT, 2);
+    EXPECT_EQ("Toggle", Selected());
+    Press(BUT_DOWN);
+    Press(BUT_ENTER);
+    keys(BUT_DOWN, 2); /* the toggle's source */
+    keys(BUT_RIGHT, 12);
+    EXPECT_EQ("GEAR", Selected());
+    Redraw();
+    ExpectFrame("maincfg_e2e_added");
+    Press(BUT_UP);
+    Press(BUT_ENTER);
+    ASSERT_EQ(PAGEID_TGLEDIT, PAGE_GetID());
+    keys(BUT_RIGHT, 3); /* Revert, icon 0, icon 1 */
+    Press(BUT_ENTER);
+    Press(BUT_DOWN);
+    keys(BUT_RIGHT, 5);
+    Press(BUT_ENTER);
+    Redraw();
+    ExpectFrame("tgledit_e2e");
+    Press(BUT_EXIT);
+    Hold(BUT_ENTER);
+    ASSERT_EQ(PAGEID_LAYOUT, PAGE_GetID());
+    Press(BUT_DOWN); /* the box, after the battery */
+    Press(BUT_ENTER);
+    keys(BUT_RIGHT, 10); /* its value clear of the toggle */
+    keys(BUT_UP, 2);
+    Redraw();
+    ExpectFrame("layout_e2e_moved");
+    keys(BUT_EXIT, 2);
+    ASSERT_EQ(PAGEID_MAINCFG, PAGE_GetID());
+    Hold(BUT_EXIT);
+    ASSERT_EQ(PAGEID_MAIN, PAGE_GetID());
+
+    ASSERT_EQ(3, Count());
+    EXPECT_EQ((unsigned)ELEM_SMALLBOX, ELEM_TYPE(E(1)));
+    EXPECT_EQ(50u, ELEM_X(E(1)));
+    EXPECT_EQ(30u, ELEM_Y(E(1)));
+    EXPECT_EQ(63, E(1)->src);
+    EXPECT_EQ((unsigned)ELEM_TOGGLE, ELEM_TYPE(E(2)));
+    EXPECT_EQ(INP_GEAR0, E(2)->src);
+    EXPECT_EQ((std::vector<u8>{1, 6, 0}), std::vector<u8>(E(2)->extra, E(2)->extra + 3));
+    volatile s32 *raw = MIXER_GetInputs();
+    raw[INP_GEAR0] = 10000;
+    raw[INP_GEAR1] = -10000;
+    Tick();
+    ExpectFrame("main_layout_e2e");
+    raw[INP_GEAR0] = -10000;
+    raw[INP_GEAR1] = 10000;
+    Tick();
+    ExpectFrame("main_layout_e2e_gear1");
+}

@@ -128,6 +128,18 @@ TEST_F(LayoutEditor, ModelIconKeepsItsFileSizeInside)
     EXPECT_EQ(w, LP.selected_w);
 }
 
+TEST_F(LayoutEditor, AnElementOffTheScreenComesOnToItWhenMoved)
+{
+    Place(0, ELEM_SMALLBOX, 300, 100, 1); /* as a file may place it */
+    OpenEditor();
+    Press(BUT_ENTER);
+    Press(BUT_UP);
+    EXPECT_EQ(80u, ELEM_X(E(0)));
+    EXPECT_EQ(54u, ELEM_Y(E(0)));
+    Press(BUT_UP);
+    EXPECT_EQ(53u, ELEM_Y(E(0)));
+}
+
 TEST_F(LayoutEditor, ExitPutsTheElementDownThenLeaves)
 {
     Place(0, ELEM_SMALLBOX, 2, 12, 1);

@@ -449,15 +449,10 @@ TEST_F(MainPage, ModalFlagStopsUpdates)
  * emulator must show. */
 TEST_F(MainPage, EndToEndModelFrame)
 {
-    mkdir("models", 0755);
-    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/pages_model1.ini models/model9.ini";
-    ASSERT_EQ(0, system(cmd.c_str())); /* a free number: the bundled models stay as they are */
-    ASSERT_TRUE(CONFIG_ReadModel(9));
-    unlink("models/model9.ini");
+    LoadEndToEndModel("pages_model1.ini");
     EXPECT_STREQ("Trainer", Model.name);
     EXPECT_EQ(PAGEID_TIMER, Model.pagecfg2.quickpage[0]);
     EXPECT_EQ(PAGEID_CHANMON, Model.pagecfg2.quickpage[2]);
-    TEST_SetVoltage(9000); /* what the desktop reports */
     Start();
     Tick();
     ExpectFrame("main_e2e");
