@@ -3,12 +3,16 @@
  *   - one user-interface tick of the main page when nothing changed
  *     (PAGE_Event and the screen refresh, as the main loop runs them);
  *   - the same tick when the timer box shows a new second;
- *   - building and drawing the main page; opening and drawing the main menu.
+ *   - building and drawing the main page; opening and drawing the main menu;
+ *   - opening and drawing the main page configuration list;
+ *   - one pixel step of an element in the layout editor (its labels rebuilt,
+ *     the whole screen drawn again).
  *   pages_bench     Google Benchmark timing; reads the bundled data directory
  *                   beside the build directory (build/../filesystem/devo12e) */
 #include "buttons.h"
 #include "bench_data.h"
 #include "config/display.h"
+#include "config/layout.h"
 #include "config/modelfile.h"
 #include "gui/gui.h"
 #include "mixer.h"
@@ -88,10 +92,55 @@ static void BM_MainMenuOpen(benchmark::State &state)
     }
     benchmark::DoNotOptimize(gui.image[0]);
 }
+static void BM_MainConfigOpen(benchmark::State &state)
+{
+    start_main_page();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    PAGE_PushByID(PAGEID_MAINCFG, 0);
+    for (auto _ : state) {
+        PAGE_ChangeByID(PAGEID_MAINCFG, 0);
+        GUI_RefreshScreen();
+    }
+    benchmark::DoNotOptimize(gui.image[0]);
+}
+
+/* A press and release of one button through the button handler. */
+static void click(int b)
+{
+    gui.buttons |= CHAN_ButtonMask(b);
+    BUTTON_Handler();
+    TEST_AdvanceMs(5);
+    gui.buttons &= ~CHAN_ButtonMask(b);
+    BUTTON_Handler();
+    TEST_AdvanceMs(5);
+}
+
+static void BM_LayoutEditorMoveStep(benchmark::State &state)
+{
+    start_main_page();
+    PAGE_PushByID(PAGEID_MAINCFG, 0);
+    PAGE_PushByID(PAGEID_LAYOUT, 0);
+    GUI_RefreshScreen();
+    click(BUT_ENTER); /* pick up the first element */
+    unsigned x = ELEM_X(&Model.pagecfg2.elem[0]);
+    click(BUT_LEFT);
+    if (PAGE_GetID() != PAGEID_LAYOUT || ELEM_X(&Model.pagecfg2.elem[0]) != x - 1)
+        state.SkipWithError("the element does not move");
+    int n = 0;
+    for (auto _ : state) {
+        click((n++ & 1) ? BUT_LEFT : BUT_RIGHT);
+        GUI_RefreshScreen();
+    }
+    benchmark::DoNotOptimize(gui.image[0]);
+}
+
 BENCHMARK(BM_MainPageTickIdle);
 BENCHMARK(BM_MainPageTickNewSecond);
 BENCHMARK(BM_MainPageBuild);
 BENCHMARK(BM_MainMenuOpen);
+BENCHMARK(BM_MainConfigOpen);
+BENCHMARK(BM_LayoutEditorMoveStep);
 #endif
 
 int main(int argc, char **argv)

@@ -64,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             PAGE_Event();
         }
         GUI_RefreshScreen();
+        int now = PAGE_GetID();
+        if (now != PAGEID_MAINCFG && now != PAGEID_LAYOUT && now != PAGEID_TGLEDIT && now != PAGEID_LOADSAVE)
+            break; /* left for pages of their own */
         if (before == PAGEID_LAYOUT && PAGE_GetID() == PAGEID_LAYOUT) {
             /* an element the editor moved is wholly on the screen, below the top row */
             for (int e = 0; e < LAYOUT_ELEM_COUNT; e++) {
