@@ -7,6 +7,9 @@
 
 struct display_settings Display;
 
+/* The styles the theme gave a section, bit i for style i. */
+static u32 styles_seen;
+
 const char *const DISPLAY_StyleNames[LAST_FONT] = {
     "default",     "modelname",  "title",     "bigbox",       "smallbox", "battery",   "batt_alarm",
     "tiny",        "micro",      "bold",      "narrow",       "small",    "bigboxneg", "smallboxneg",
@@ -27,7 +30,26 @@ u16 DISPLAY_Color565(u32 v)
     return (u16)((((v >> 19) & 0x1F) << 11) | (((v >> 10) & 0x3F) << 5) | ((v >> 3) & 0x1F));
 }
 
-static u16 get_color(const char *value) { return DISPLAY_Color565((u32)strtol(value, NULL, 16)); }
+/* A colour is a hex number (rrggbb); anything else leaves the field as it
+ * was (a theme's "font_color=zz" made the text colour 0: invisible). */
+static int get_color(const char *value, u16 *color)
+{
+    char *end;
+    long v = strtol(value, &end, 16);
+    if (end == value || *end) {
+        tfp_printf("Couldn't parse colour: %s\n", value);
+        return 0;
+    }
+    *color = DISPLAY_Color565((u32)v);
+    return 1;
+}
+
+static void set_color(u16 *field, const char *value)
+{
+    u16 c;
+    if (get_color(value, &c))
+        *field = c;
+}
 
 static int prefix(const char *section, const char *word) { return strncasecmp(section, word, strlen(word)) == 0; }
 
@@ -41,7 +63,7 @@ static int set_color_key(const struct color_key *keys, int count, const char *na
 {
     for (int i = 0; i < count; i++) {
         if (strcasecmp(name, keys[i].name) == 0) {
-            *keys[i].field = get_color(value);
+            set_color(keys[i].field, value);
             return 1;
         }
     }
@@ -71,14 +93,15 @@ static int handle_style(const char *section, const char *name, const char *value
         return 0;
     }
     LabelDesc *d = &Display.font[idx];
+    styles_seen |= 1u << idx;
     if (strcasecmp(name, "font") == 0) {
         d->font = FONT_GetFromString(value);
     } else if (strcasecmp(name, "font_color") == 0) {
-        d->font_color = get_color(value);
+        set_color(&d->font_color, value);
     } else if (strcasecmp(name, "bg_color") == 0) {
-        d->fill_color = get_color(value);
+        set_color(&d->fill_color, value);
     } else if (strcasecmp(name, "outline_color") == 0) {
-        d->outline_color = get_color(value);
+        set_color(&d->outline_color, value);
     } else if (strcasecmp(name, "box_type") == 0) {
         for (int i = 0; i < NUM_ELEMS(box_types); i++) {
             if (strcasecmp(value, box_types[i].name) == 0)
@@ -95,9 +118,10 @@ static int handle_bar(struct disp_bargraph *bar, u8 flag, const char *name, cons
         set_flag(flag, atoi(value) != 0);
         return 1;
     }
-    u16 color = get_color(value);
     if (strcasecmp(name, "fg_color") == 0) {
-        bar->fg_color_pos = bar->fg_color_neg = bar->fg_color_zero = color;
+        u16 color;
+        if (get_color(value, &color))
+            bar->fg_color_pos = bar->fg_color_neg = bar->fg_color_zero = color;
         return 1;
     }
     const struct color_key keys[] = {
@@ -145,7 +169,7 @@ static int handle_widgets(const char *section, const char *name, const char *val
             return 1;
         }
         if (strcasecmp(name, "color") == 0) {
-            Display.select_color = get_color(value);
+            set_color(&Display.select_color, value);
             return 1;
         }
     }
@@ -217,5 +241,12 @@ u8 CONFIG_ReadDisplay(void)
     memset(&Display, 0, sizeof(Display));
     Display.font[DEFAULT_FONT].font = 7;
     Display.font[DEFAULT_FONT].font_color = 0xFFFF;
-    return (u8)CONFIG_IniParse("media/config.ini", display_handler, NULL);
+    styles_seen = 0;
+    int res = CONFIG_IniParse("media/config.ini", display_handler, NULL);
+    /* A style the theme leaves out would draw with no font in colour 0,
+     * that is not at all: it looks like the default style instead. */
+    for (int i = 0; i < LAST_FONT; i++)
+        if (i != DEFAULT_FONT && !(styles_seen & (1u << i)))
+            Display.font[i] = Display.font[DEFAULT_FONT];
+    return (u8)res;
 }

@@ -5,6 +5,7 @@
  * offsets, one per character of all ranges plus one for the end of the last
  * glyph; the glyph data, column by column, bit 0 the top row of each byte.
  * Only one font file is open at a time, and glyphs are read on every use. */
+#include "screen/128x64x1/font_builtin.h"
 #include "screen/128x64x1/lcd.h"
 
 #define MAX_RANGES 20
@@ -13,6 +14,9 @@
 struct font_def {
     u8 idx;
     FILE *fh;
+    /* the built-in font, when it stands in for a font that cannot be used */
+    const u8 *mem;
+    u32 mem_len;
     u8 font[GLYPH_BUF];
     u8 height;
     u16 range[2 * (MAX_RANGES + 1)];
@@ -24,6 +28,10 @@ static struct {
     unsigned int x, y;
     u16 color;
 } cur_str;
+
+/* Font numbers whose fault was reported (bit 15: numbers beyond the
+ * slots): each is reported once, not on every redraw. */
+static u16 reported;
 
 static char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];
 
@@ -70,6 +78,7 @@ static void close_font(void)
     if (cur_str.font.fh)
         fclose(cur_str.font.fh);
     cur_str.font.fh = NULL;
+    cur_str.font.mem = NULL;
     cur_str.font.idx = 0;
     cur_str.font.height = 0;
     cur_str.font.range[0] = cur_str.font.range[1] = 0;
@@ -79,54 +88,72 @@ void FONT_Reset(void)
 {
     close_font();
     memset(FontNames, 0, sizeof(FontNames));
+    reported = 0;
     LCD_ClearTextClip();
     cur_str.x = cur_str.y = cur_str.x_start = 0;
     cur_str.color = 0xffff;
 }
 
-static int read_u16(FILE *fh, u16 *v)
+/* n bytes of the open font from pos; fewer at its end. */
+static size_t font_read(u32 pos, void *buf, size_t n)
 {
-    u8 b[2];
-    if (fread(b, 1, 2, fh) != 2)
+    const struct font_def *f = &cur_str.font;
+    if (f->mem) {
+        if (pos >= f->mem_len)
+            return 0;
+        if (n > f->mem_len - pos)
+            n = f->mem_len - pos;
+        memcpy(buf, f->mem + pos, n);
+        return n;
+    }
+    if (!f->fh || fseek(f->fh, (long)pos, SEEK_SET) != 0)
         return 0;
-    *v = (u16)(b[0] | (b[1] << 8));
-    return 1;
+    return fread(buf, 1, n, f->fh);
 }
 
-static int open_font(unsigned int idx)
+static u32 font_length(void)
 {
-    close_font();
-    if (idx == 0)
-        return 1;
-    if (idx > NUM_FONTS) {
-        tfp_printf("Unknown font number: %d\n", idx);
+    const struct font_def *f = &cur_str.font;
+    if (f->mem)
+        return f->mem_len;
+    if (fseek(f->fh, 0, SEEK_END) != 0)
+        return 0;
+    long len = ftell(f->fh);
+    return len > 0 ? (u32)len : 0;
+}
+
+static u32 read_u24(u32 pos, int *ok)
+{
+    u8 b[3];
+    if (font_read(pos, b, 3) != 3) {
+        *ok = 0;
         return 0;
     }
-    char path[sizeof("media/") + FONT_NAME_LEN + sizeof(".fon")];
-    tfp_snprintf(path, sizeof(path), "media/%s.fon", FontNames[idx - 1]);
-    FILE *fh = fopen(path, "rb");
-    if (!fh) {
-        tfp_printf("Couldn't open font file: %s\n", path);
-        return 0;
-    }
-    setvbuf(fh, NULL, _IONBF, 0);
-    u8 height;
-    if (fread(&height, 1, 1, fh) != 1) {
-        tfp_printf("Failed to read height from font\n");
-        fclose(fh);
-        return 0;
-    }
+    return (u32)b[0] | ((u32)b[1] << 8) | ((u32)b[2] << 16);
+}
+
+/* Reads the height and the range table of the font now open and checks that
+ * its glyph table fits the file; say: print what is wrong. */
+static int parse_font(const char *path, int say)
+{
     struct font_def *f = &cur_str.font;
-    f->fh = fh;
-    f->idx = (u8)idx;
+    u8 height;
+    if (font_read(0, &height, 1) != 1) {
+        if (say)
+            tfp_printf("Failed to read height from font\n");
+        return 0;
+    }
     f->height = height;
-    for (int r = 0;; r++) {
-        u16 first, last;
-        if (!read_u16(fh, &first) || !read_u16(fh, &last)) {
-            tfp_printf("Failed to parse font range table\n");
-            close_font();
+    u32 chars = 0;
+    int r;
+    for (r = 0;; r++) {
+        u8 b[4];
+        if (font_read(1 + 4 * (u32)r, b, 4) != 4) {
+            if (say)
+                tfp_printf("Failed to parse font range table\n");
             return 0;
         }
+        u16 first = (u16)(b[0] | (b[1] << 8)), last = (u16)(b[2] | (b[3] << 8));
         if (first == 0 && last == 0) {
             f->range[2 * r] = f->range[2 * r + 1] = 0;
             break;
@@ -134,28 +161,84 @@ static int open_font(unsigned int idx)
         /* The table has room for 20 ranges and its end pair; a reversed pair
          * would make the character count run backwards. */
         if (r == MAX_RANGES) {
-            tfp_printf("Font %s has more than %d ranges\n", path, MAX_RANGES);
-            close_font();
+            if (say)
+                tfp_printf("Font %s has more than %d ranges\n", path, MAX_RANGES);
             return 0;
         }
         if (last < first) {
-            tfp_printf("Failed to parse font range table\n");
-            close_font();
+            if (say)
+                tfp_printf("Failed to parse font range table\n");
             return 0;
         }
         f->range[2 * r] = first;
         f->range[2 * r + 1] = last;
+        chars += (u32)(last - first + 1);
+    }
+    /* The glyphs must lie behind the offset table and inside the file: a
+     * font cut short (or no font at all) would draw blanks everywhere. */
+    u32 table = 5 + 4 * (u32)r;
+    int ok = height > 0;
+    u32 begin = read_u24(table, &ok), end = read_u24(table + 3 * chars, &ok);
+    if (!ok || begin < table + 3 * (chars + 1) || end < begin || end > font_length()) {
+        if (say)
+            tfp_printf("Font file %s is damaged\n", path);
+        return 0;
     }
     return 1;
+}
+
+static int open_font(unsigned int idx)
+{
+    close_font();
+    int say = !(reported & (1u << (idx > NUM_FONTS ? 15 : idx)));
+    if (idx > NUM_FONTS) {
+        if (say)
+            tfp_printf("Unknown font number: %d\n", idx);
+        return 0;
+    }
+    if (idx == 0 || !FontNames[idx - 1][0]) {
+        if (say)
+            tfp_printf("No font set: the built-in font is used\n");
+        return 0;
+    }
+    char path[sizeof("media/") + FONT_NAME_LEN + sizeof(".fon")];
+    tfp_snprintf(path, sizeof(path), "media/%s.fon", FontNames[idx - 1]);
+    FILE *fh = fopen(path, "rb");
+    if (!fh) {
+        if (say)
+            tfp_printf("Couldn't open font file: %s\n", path);
+        return 0;
+    }
+    setvbuf(fh, NULL, _IONBF, 0);
+    cur_str.font.fh = fh;
+    if (!parse_font(path, say)) {
+        close_font();
+        return 0;
+    }
+    cur_str.font.idx = (u8)idx;
+    return 1;
+}
+
+/* A font that cannot be used is drawn with the built-in copy of the
+ * bundled default font, so text never vanishes; LCD_GetFont still names
+ * the font asked for, so it is not tried again on every draw. */
+static void open_builtin(unsigned int idx)
+{
+    close_font();
+    reported |= (u16)(1u << (idx > NUM_FONTS ? 15 : idx));
+    cur_str.font.mem = builtin_font;
+    cur_str.font.mem_len = sizeof(builtin_font);
+    parse_font("built-in", 1);
+    cur_str.font.idx = (u8)(idx > NUM_FONTS ? 0 : idx);
 }
 
 u8 LCD_SetFont(unsigned int idx)
 {
     u8 prev = cur_str.font.idx;
-    if (idx == prev)
+    if (idx == prev && (cur_str.font.fh || cur_str.font.mem))
         return prev;
     if (!open_font(idx))
-        open_font(prev);
+        open_builtin(idx);
     return prev;
 }
 
@@ -172,7 +255,7 @@ static void locate_glyph(u32 c, u32 *start, u32 *len)
 {
     *start = *len = 0;
     struct font_def *f = &cur_str.font;
-    if (!f->fh)
+    if (!f->fh && !f->mem)
         return;
     u32 index = 0, ranges = 0, found = 0;
     for (const u16 *r = f->range; r[0] || r[1]; r += 2, ranges++) {
@@ -187,8 +270,8 @@ static void locate_glyph(u32 c, u32 *start, u32 *len)
         index = 0;
     /* its offset-table entry and the next one: start and end */
     u8 e[6];
-    long pos = 5 + 4 * (long)ranges + 3 * (long)index;
-    if (fseek(f->fh, pos, SEEK_SET) != 0 || fread(e, 1, 6, f->fh) != 6)
+    u32 pos = 5 + 4 * ranges + 3 * index;
+    if (font_read(pos, e, 6) != 6)
         return;
     u32 begin = (u32)e[0] | ((u32)e[1] << 8) | ((u32)e[2] << 16);
     u32 end = (u32)e[3] | ((u32)e[4] << 8) | ((u32)e[5] << 16);
@@ -230,9 +313,7 @@ static unsigned read_glyph(u32 c)
         tfp_printf("Character '%04d' is larger than allowed size\n", c);
     size_t want = (size_t)width * bytes_per_col();
     struct font_def *f = &cur_str.font;
-    size_t got = 0;
-    if (fseek(f->fh, (long)start, SEEK_SET) == 0)
-        got = fread(f->font, 1, want, f->fh);
+    size_t got = font_read(start, f->font, want);
     /* A glyph cut short by the end of the file shows blank columns. */
     memset(f->font + got, 0, want - got);
     return width;

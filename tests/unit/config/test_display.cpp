@@ -42,8 +42,12 @@ TEST_F(DisplayCfg, MissingFileKeepsDefaultStyle)
     EXPECT_EQ(0xFFFF, Display.font[0].font_color);
     struct display_settings want;
     memset(&want, 0, sizeof(want));
-    want.font[0].font = 7;
-    want.font[0].font_color = 0xFFFF;
+    /* every style the theme leaves out looks like the default style, so
+     * that no text is drawn invisibly in colour 0 */
+    for (int i = 0; i < LAST_FONT; i++) {
+        want.font[i].font = 7;
+        want.font[i].font_color = 0xFFFF;
+    }
     EXPECT_EQ(0, memcmp(&want, &Display, sizeof(want)));
     EXPECT_EQ("", TEST_Console());
 }
@@ -68,8 +72,21 @@ TEST_F(DisplayCfg, StyleSections)
             ch = (char)toupper(ch);
         EXPECT_EQ(0, Load("[FONT_" + name + "]\nfont_color=0000ff\n")) << name;
         for (int j = 0; j < LAST_FONT; j++)
-            EXPECT_EQ(i == j ? 0x001F : (j == 0 ? 0xFFFF : 0), Display.font[j].font_color) << name << j;
+            EXPECT_EQ(i == j ? 0x001F : (j == 0 || i != 0 ? 0xFFFF : 0x001F), Display.font[j].font_color)
+                << name << j; /* the styles left out follow the default style */
     }
+}
+
+TEST_F(DisplayCfg, AValueThatIsNoColourKeepsTheColour)
+{
+    /* before, "zz" read as colour 0: text in it was invisible */
+    EXPECT_EQ(0, Load("[font:default]\nfont_color=zz\n[font:title]\nfont_color=ffffff\nbg_color=12x\n"
+                      "[bargraph]\nfg_color=\n[select]\ncolor=00ff00\n"));
+    EXPECT_EQ(0xFFFF, Display.font[DEFAULT_FONT].font_color);
+    EXPECT_EQ(0xFFFF, Display.font[TITLE_FONT].font_color);
+    EXPECT_EQ(0, Display.font[TITLE_FONT].fill_color);
+    EXPECT_EQ(0x07E0, Display.select_color);
+    EXPECT_EQ("Couldn't parse colour: zz\nCouldn't parse colour: 12x\nCouldn't parse colour: \n", TEST_Console());
 }
 
 TEST_F(DisplayCfg, BoxTypes)

@@ -171,6 +171,85 @@ TEST_F(SmallPages, MenuFrames)
     ExpectFrame("menu_tx_chanmon");
 }
 
+/* Replaces a file of the scratch data directory for one test, and puts
+ * the bundled one back afterwards (the directory serves the whole suite). */
+struct ReplacedFile {
+    std::string path, old;
+    ReplacedFile(const char *p, const std::string &text) : path(p)
+    {
+        FILE *fh = fopen(p, "rb");
+        char buf[4096];
+        size_t n;
+        while (fh && (n = fread(buf, 1, sizeof(buf), fh)) > 0)
+            old.append(buf, n);
+        if (fh)
+            fclose(fh);
+        put(text);
+    }
+    ~ReplacedFile() { put(old); }
+    void put(const std::string &text)
+    {
+        FILE *fh = fopen(path.c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), fh);
+        fclose(fh);
+    }
+};
+
+static int Count(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
+        n++;
+    return n;
+}
+
+TEST_F(SmallPages, ACutFontIsDrawnWithTheBuiltInOne)
+{
+    /* media/normal.fon cut in half: the menus are drawn as before, with the
+     * copy of the bundled font the firmware carries, and one message */
+    std::string whole;
+    {
+        ReplacedFile probe("media/normal.fon", "");
+        whole = probe.old;
+    }
+    ReplacedFile cut("media/normal.fon", whole.substr(0, whole.size() / 2));
+    FONT_Reset();
+    CONFIG_ReadDisplay();
+    TEST_ClearConsole();
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    GUI_RefreshScreen();
+    ExpectFrame("menu_main");
+    std::string said = TEST_Console();
+    EXPECT_EQ(1, Count(said, "Font file media/normal.fon is damaged\n")) << said;
+    EXPECT_EQ(0, Count(said, "Could not locate")) << said;
+}
+
+TEST_F(SmallPages, AnEmptyOrBrokenThemeStillShowsText)
+{
+    const char *themes[] = {"", "\x01\x02 garbage\n[font:default]\nfont=nosuch\nfont_color=zz\n[font:"};
+    for (const char *theme : themes) {
+        SCOPED_TRACE(theme);
+        ReplacedFile cfg("media/config.ini", theme);
+        FONT_Reset();
+        CONFIG_ReadDisplay();
+        TEST_ClearConsole();
+        Start();
+        GUI_RefreshScreen();
+        EXPECT_GT(CountOn(0, 0, 60, 9), 10) << "the model name on the main page";
+        PAGE_PushByID(PAGEID_MENU, 0);
+        GUI_RefreshScreen();
+        for (int row = 0; row < 5; row++)
+            EXPECT_GT(CountOn(0, 11 + 10 * row, 120, 10), 10) << "menu row " << row;
+        std::string said = TEST_Console();
+        EXPECT_EQ(0, Count(said, "Could not locate")) << said;
+        EXPECT_LE(Count(said, "the built-in font is used"), 1) << said;
+        PAGE_Pop();
+    }
+    FONT_Reset();
+    CONFIG_ReadDisplay();
+}
+
 TEST_F(SmallPages, StandardModelMenuFrame)
 {
     Model.mixer_mode = MIXER_STANDARD;

@@ -134,38 +134,60 @@ TEST_F(Font, BadUtf8EndsTheText)
     }
 }
 
+/* What the built-in font (the bundled normal font the firmware carries)
+ * draws for text at (x, y): the reference for every fallback below. */
+static std::string BuiltinFrame(const char *text, int x = 0, int y = 0)
+{
+    /* the scratch directory holds the bundled normal.fon, which is built in */
+    u8 prev = LCD_SetFont(FONT_GetFromString("normal"));
+    LCD_Clear(0);
+    LCD_PrintStringXY(x, y, text);
+    LCD_SetFont(prev);
+    std::string f = TEST_FramePBM();
+    LCD_Clear(0);
+    return f;
+}
+
 TEST_F(Font, SwitchingFonts)
 {
     EXPECT_EQ(1, LCD_GetFont());
     EXPECT_EQ(2, FONT_GetFromString("gone"));
-    /* a missing file keeps the previous font */
+    std::string builtin_a = BuiltinFrame("A");
+    TEST_ClearConsole();
+    /* a missing file: the text is drawn with the built-in font, and the
+     * fault is reported once, not on every draw */
     EXPECT_EQ(1, LCD_SetFont(2));
     EXPECT_EQ("Couldn't open font file: media/gone.fon\n", TEST_Console());
-    EXPECT_EQ(1, LCD_GetFont());
+    EXPECT_EQ(2, LCD_GetFont());
     LCD_PrintStringXY(0, 0, "A");
-    EXPECT_EQ(kAPic, Area(0, 0, 5, 7));
+    EXPECT_EQ(builtin_a, TEST_FramePBM());
+    EXPECT_EQ(2, LCD_SetFont(1));
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, "A");
+    EXPECT_EQ(kAPic, Area(0, 0, 5, 7)) << "the good font again";
+    TEST_ClearConsole();
+    EXPECT_EQ(1, LCD_SetFont(2));
+    EXPECT_EQ("", TEST_Console()) << "reported once";
     /* the current font is not opened again */
+    LCD_SetFont(1);
     TEST_ClearConsole();
     remove("media/fx.fon");
     EXPECT_EQ(1, LCD_SetFont(1));
     EXPECT_EQ("", TEST_Console());
-    /* font 0: no file, nothing drawn, every character reported */
+    /* font 0 (the theme named none): the built-in font, one message */
     EXPECT_EQ(1, LCD_SetFont(0));
     EXPECT_EQ(0, LCD_GetFont());
+    EXPECT_EQ("No font set: the built-in font is used\n", TEST_Console());
     LCD_Clear(0);
-    LCD_PrintStringXY(0, 0, "A\xC3\xA9");
-    EXPECT_EQ("Could not locate character U-0041\nCould not locate character U-00e9\n", TEST_Console());
-    EXPECT_EQ(0, CountOn());
-    EXPECT_EQ(std::make_pair(2, 0), Measure("AB"));
-    /* the previous font cannot come back either: font 0 stays */
-    TEST_ClearConsole();
-    EXPECT_EQ(0, LCD_SetFont(2));
-    EXPECT_EQ(0, LCD_GetFont());
-    /* numbers beyond the slots are refused */
+    LCD_PrintStringXY(0, 0, "A");
+    EXPECT_EQ(builtin_a, TEST_FramePBM());
+    EXPECT_EQ(9, Measure("AB").second);
+    /* numbers beyond the slots are refused, drawn with the built-in font */
     TEST_ClearConsole();
     EXPECT_EQ(0, LCD_SetFont(11));
     EXPECT_EQ("Unknown font number: 11\n", TEST_Console());
     EXPECT_EQ(0, LCD_GetFont());
+    EXPECT_EQ(9, Measure("A").second);
 }
 
 TEST_F(Font, BrokenFilesAreRefused)
@@ -199,6 +221,11 @@ TEST_F(Font, BrokenFilesAreRefused)
     std::string reversed = good;
     reversed[1] = 'C';
     reversed[3] = 'A';
+    std::string cut = good.substr(0, good.size() - 2); /* glyph data cut short */
+    std::string zero = good;
+    zero[0] = 0; /* no rows */
+    std::string early = good;
+    early[9] = 5; /* the first glyph starts inside the offset table */
     struct {
         const char *what;
         std::string file;
@@ -210,8 +237,13 @@ TEST_F(Font, BrokenFilesAreRefused)
         {"cut in the range table", good.substr(0, 7), "Failed to parse font range table\n", 0},
         {"more than 20 ranges", many, "Font media/bad.fon has more than 20 ranges\n", 0},
         {"reversed range", reversed, "Failed to parse font range table\n", 0},
+        {"cut in the offset table", good.substr(0, 12), "Font file media/bad.fon is damaged\n", 0},
+        {"glyph data cut short", cut, "Font file media/bad.fon is damaged\n", 0},
+        {"height 0", zero, "Font file media/bad.fon is damaged\n", 0},
+        {"glyphs inside the table", early, "Font file media/bad.fon is damaged\n", 0},
         {"exactly 20 ranges", twenty, "", 1},
     };
+    std::string builtin_a = BuiltinFrame("A");
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
         FONT_Reset();
@@ -223,8 +255,22 @@ TEST_F(Font, BrokenFilesAreRefused)
         TEST_ClearConsole();
         EXPECT_EQ(1, LCD_SetFont(2));
         EXPECT_EQ(c.message, TEST_Console());
-        EXPECT_EQ(c.opens ? 2 : 1, LCD_GetFont());
+        EXPECT_EQ(2, LCD_GetFont());
+        if (!c.opens) {
+            /* a refused font is drawn with the built-in one */
+            LCD_Clear(0);
+            LCD_PrintStringXY(0, 0, "A");
+            EXPECT_EQ(builtin_a, TEST_FramePBM());
+            TEST_ClearConsole();
+            LCD_SetFont(1);
+            LCD_SetFont(2);
+            EXPECT_EQ("", TEST_Console()) << "once per font";
+        }
     }
+    FONT_Reset();
+    ASSERT_EQ(1, FONT_GetFromString("bad"));
+    Write("media/bad.fon", twenty);
+    LCD_SetFont(1);
     /* each of the 20 ranges finds its own one-column glyph */
     u16 w, h;
     LCD_GetCharDimensions(0x20 + 2 * 19, &w, &h);
@@ -236,7 +282,8 @@ TEST_F(Font, LyingGlyphTables)
 {
     std::string good = MakeFont(7, {{'A', 'C'}}, {kA, kB, kC});
     const size_t table = 1 + 8; /* offset table after height and ranges */
-    std::string cut_table = good.substr(0, table + 4);
+    /* a table or data cut short is refused when the font opens
+     * (BrokenFilesAreRefused); these lie inside a file of the right size */
     std::string past_end = good;
     past_end[table + 3] = (char)0xF0; /* B starts far beyond the end */
     past_end[table + 4] = (char)0xFF;
@@ -247,7 +294,6 @@ TEST_F(Font, LyingGlyphTables)
     std::string backwards = good;
     backwards[table + 3] = (char)0xFF;
     backwards[table + 4] = (char)0x00;
-    std::string cut_data = good.substr(0, good.size() - 4); /* C loses its last bytes */
     struct {
         const char *what;
         std::string file;
@@ -256,10 +302,8 @@ TEST_F(Font, LyingGlyphTables)
         int on;
         const char *message;
     } cases[] = {
-        {"offset table cut", cut_table, 'A', 0, 0, "Could not locate character U-0041\n"},
         {"glyph past the end", past_end, 'B', 5, 0, ""},
         {"glyph ends before it starts", backwards, 'B', 0, 0, "Could not locate character U-0042\n"},
-        {"glyph data cut", cut_data, 'C', 3, 0, ""},
         {"intact", good, 'C', 3, Bits(kC), ""},
     };
     for (auto &c : cases) {
@@ -285,7 +329,8 @@ TEST_F(Font, GlyphsWiderThanTheBufferAreCut)
         int height;
         int columns;
         int shown;
-    } cases[] = {{7, 100, 80}, {8, 81, 80}, {9, 41, 40}, {20, 30, 26}, {255, 3, 2}, {0, 90, 80}, {16, 40, 40}};
+    } cases[] = {{7, 100, 80}, {8, 81, 80}, {9, 41, 40}, {20, 30, 26}, {255, 3, 2}, {16, 40, 40}};
+    /* (a font of height 0 is refused when it opens: BrokenFilesAreRefused) */
     for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "height " << c.height << ", " << c.columns << " columns");
         FONT_Reset();
