@@ -136,7 +136,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_SLT */
     NULL,      /* PROTOCOL_HiSky */
     NULL,      /* PROTOCOL_YD717 */
-    NULL,      /* PROTOCOL_SymaX */
+    SYMAX_Cmds, /* PROTOCOL_SymaX */
     NULL,      /* PROTOCOL_CFlie */
     NULL,      /* PROTOCOL_H377 */
     NULL,      /* PROTOCOL_HM830 */
@@ -148,7 +148,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_CG023 */
     NULL,      /* PROTOCOL_HONTAI */
     NULL,      /* PROTOCOL_FY326 */
-    NULL,      /* PROTOCOL_BAYANG */
+    Bayang_Cmds, /* PROTOCOL_BAYANG */
     NULL,      /* PROTOCOL_H8_3D */
     NULL,      /* PROTOCOL_MJXQ */
     NULL,      /* PROTOCOL_MT99XX */

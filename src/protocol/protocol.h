@@ -103,6 +103,8 @@ uintptr_t DEVO_Cmds(enum ProtoCmds cmd);
 uintptr_t FLYSKY_Cmds(enum ProtoCmds cmd);
 uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
 uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd);
+uintptr_t SYMAX_Cmds(enum ProtoCmds cmd);
+uintptr_t Bayang_Cmds(enum ProtoCmds cmd);
 
 /* The module a protocol needs (TX_MODULE_LAST for none or out of range). */
 int PROTOCOL_GetModule(int protocol);

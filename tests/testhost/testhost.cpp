@@ -8,6 +8,7 @@ static u32 clock_step;
 static std::string console;
 std::vector<TestBusEvent> test_bus;
 static TestBusResponder responder;
+static TestBusSelectHook select_hook;
 static int selected_module = -1;
 static int xfer_index;
 u64 test_usleep_total;
@@ -46,6 +47,7 @@ std::string TEST_FramePBM(void)
 }
 
 void TEST_SetBusResponder(TestBusResponder r) { responder = r; }
+void TEST_SetBusSelectHook(TestBusSelectHook h) { select_hook = h; }
 void TEST_SetVoltage(unsigned mv) { voltage = mv; }
 
 void TEST_Reset(void)
@@ -56,6 +58,7 @@ void TEST_Reset(void)
     test_printstr_calls = 0;
     test_bus.clear();
     responder = nullptr;
+    select_hook = nullptr;
     selected_module = -1;
     xfer_index = 0;
     test_usleep_total = 0;
@@ -120,7 +123,6 @@ void EMU_CheckEvents(void) {}
 void EMU_Flush(void) {}
 void EMU_ShowFrame(void) { test_show_frame_calls++; }
 
-
 u8 PROTOSPI_xfer(u8 byte)
 {
     u8 in = responder ? responder(byte, selected_module, xfer_index) : byte;
@@ -142,6 +144,8 @@ void PROTOSPI_select(int module, int selected)
     test_bus.push_back({selected ? BUS_SELECT : BUS_DESELECT, module, 0, 0});
     selected_module = selected ? module : -1;
     xfer_index = 0;
+    if (select_hook)
+        select_hook(module, selected);
 }
 
 void _usleep(u32 usec) { test_usleep_total += usec; }

@@ -45,6 +45,11 @@ extern std::vector<TestBusEvent> test_bus;
  * return the byte clocked in. The default echoes the byte, like the desktop. */
 using TestBusResponder = std::function<u8(u8 out, int module, int index)>;
 void TEST_SetBusResponder(TestBusResponder r);
+/* Told of every chip-select edge after it is recorded (selected 1 = the
+ * transaction starts, 0 = it ends), so a chip fake can act on a whole
+ * transaction. Cleared by TEST_Reset, like the responder. */
+using TestBusSelectHook = std::function<void(int module, int selected)>;
+void TEST_SetBusSelectHook(TestBusSelectHook h);
 extern u64 test_usleep_total;
 
 /* Battery voltage reported by PWR_ReadVoltage (mV). */
