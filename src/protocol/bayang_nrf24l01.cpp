@@ -179,13 +179,13 @@ static void check_rx(void)
         XN297_ReadPayload(bay.packet, PACKET_SIZE);
         NRF24L01_WriteReg(NRF24L01_07_STATUS, 0xFF);
         NRF24L01_FlushRx();
-    } else if (PROTO_EmulatedTelemetry() && bay.bay_count == 1) {
-        emulated_report();
-    } else {
-        return;
+        if (valid_report())
+            store_report();
     }
-    if (valid_report())
+    if (PROTO_EmulatedTelemetry() && bay.bay_count == 1) {
+        emulated_report();
         store_report();
+    }
 }
 
 /* The interval of report counting ends: the count goes to the store, marked
@@ -273,6 +273,9 @@ static void bay_init(void)
     NRF24L01_Activate(NRF24L01_ACTIVATE_FEATURES);
     NRF24_SwitchBanks(bk2421_bank1, NUM_ELEMS(bk2421_bank1));
     NRF24L01_SetTxRxMode(TX_EN);
+    /* the XN297 CRC from the first packet on, not only after it (it would
+     * otherwise go out with whatever CRC setting the last protocol left) */
+    XN297_Configure(0x0E);
 }
 
 static void initialize(void)

@@ -1,0 +1,61 @@
+/* The base of a test of one nRF24L01 protocol: fresh test-host state and
+ * records, the module fitted, the fake chip attached, the clock at 1000 ms,
+ * and every channel at 0. */
+#pragma once
+#include "clock.h"
+#include "mixer.h"
+#include "model.h"
+#include "nrf24_fake.h"
+#include "protocol/protocol.h"
+#include "telemetry.h"
+#include "testradio.h"
+#include "tx.h"
+
+class NrfProtocolTest : public ::testing::Test
+{
+  protected:
+    FakeNrf24 chip;
+    ProtoCmdFunc cmds = nullptr;
+
+    /* Call from SetUp. */
+    void Prepare(int protocol, ProtoCmdFunc protocol_cmds, int num_channels)
+    {
+        TEST_Reset();
+        TEST_SetEmulatedTelemetry(0);
+        TEST_SetMs(1000);
+        memset(&Model, 0, sizeof(Model));
+        memset(&Transmitter, 0, sizeof(Transmitter));
+        memset(&Telemetry, 0, sizeof(Telemetry));
+        Transmitter.module_enable[NRF24L01].port = 0xAAAAAAAAu;
+        Transmitter.module_enable[NRF24L01].pin = 1 << 15;
+        Model.protocol = (u8)protocol;
+        Model.num_channels = (u8)num_channels;
+        Model.tx_power = TXPOWER_30mW;
+        for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
+            Channels[i] = 0;
+        cmds = protocol_cmds;
+        chip.attach();
+    }
+    void TearDown() override
+    {
+        CLOCK_StopTimer();
+        proto_state = 0;
+    }
+    /* PROTOCMD_INIT with a fixed id and the value of the first option, as the
+     * manager sends it to a ready protocol. */
+    void Init(u32 fixed_id, s16 option0)
+    {
+        Model.fixed_id = fixed_id;
+        Model.proto_opts[0] = option0;
+        proto_state = PROTO_INIT | PROTO_READY;
+        cmds(PROTOCMD_INIT);
+    }
+    /* One callback; the clock moves on by its delay, a millisecond per unit
+     * as on the desktop. */
+    u16 step()
+    {
+        u16 d = timer_callback();
+        TEST_AdvanceMs(d);
+        return d;
+    }
+};

@@ -1,0 +1,289 @@
+/* The rules the nRF24L01 protocols share: conversions, ids, life cycle,
+ * power, bind cues, transmit status and acknowledges, options. */
+#include "../music/tune_dir.h"
+#include "clock.h"
+#include "mixer.h"
+#include "model.h"
+#include "nrf24_fake.h"
+#include "protocol/spi/nrf24_family.h"
+#include "tx.h"
+#include <functional>
+
+class Nrf24Family : public ::testing::Test
+{
+  protected:
+    FakeNrf24 chip;
+    void SetUp() override
+    {
+        TEST_Reset();
+        TEST_SetMs(1000);
+        memset(&Transmitter, 0, sizeof(Transmitter));
+        memset(&Model, 0, sizeof(Model));
+        for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
+            Channels[i] = 0;
+        chip.attach();
+        NRF24L01_Initialize();
+    }
+    void TearDown() override
+    {
+        CLOCK_StopTimer();
+        proto_state = 0;
+    }
+};
+
+TEST_F(Nrf24Family, LinearScalingTruncatesAndRunsBackwards)
+{
+    struct {
+        s32 ch, low, high, want;
+    } cases[] = {
+        {-10000, 0, 1023, 0},   {10000, 0, 1023, 1023},  {0, 0, 1023, 511},        {0, 1023, 0, 512},
+        {10000, 1023, 0, 0},    {-10000, 1023, 0, 1023}, {1, 0, 1023, 511},        {-1, 1023, 0, 512},
+        {15000, 0, 1023, 1278}, {-15000, 0, 1023, -255}, {5000, 1000, 2000, 1750}, {2000000000, 0, 1000, 100000500},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(c.want, NRF24_Scale(c.ch, c.low, c.high)) << c.ch << " onto " << c.low << ".." << c.high;
+    EXPECT_EQ(10000, NRF24_Limit(15000));
+    EXPECT_EQ(-10000, NRF24_Limit(-10001));
+    EXPECT_EQ(-9999, NRF24_Limit(-9999));
+}
+
+TEST_F(Nrf24Family, PulseWidthAndSignMagnitude)
+{
+    struct {
+        s32 ch, pulse;
+        u8 sm;
+    } cases[] = {
+        {0, 1500, 0x00},     {10000, 2000, 0x7F}, {-10000, 1000, 0xFF}, {-1, 1500, 0x80},
+        {-78, 1497, 0x80},   {-79, 1497, 0x81},   {5000, 1750, 0x3F},   {-5000, 1250, 0xBF},
+        {15000, 2250, 0x7F}, {-15000, 750, 0xFF}, /* beyond full throw the magnitude stays 127 */
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(c.pulse, NRF24_PulseWidth(c.ch)) << c.ch;
+        EXPECT_EQ(c.sm, NRF24_SignMagnitude(c.ch)) << c.ch;
+    }
+}
+
+TEST_F(Nrf24Family, SplitTenBitPacksTheHighBitsFirstChannelLowest)
+{
+    const u16 v[6] = {0x3FF, 0x000, 0x155, 0x2AA, 0x1FF, 0x301};
+    u8 out[8];
+    memset(out, 0xEE, sizeof(out));
+    NRF24_PackSplit10(out, v, 6);
+    /* low bytes, then (11 00 01 10) for the first four = 0b10010011, then
+     * (01 11) for the last two = 0b00001101 */
+    EXPECT_EQ((NrfBytes{0xFF, 0x00, 0x55, 0xAA, 0xFF, 0x01, 0x93, 0x0D}), NrfBytes(out, out + 8));
+}
+
+TEST_F(Nrf24Family, ChannelsCountFromOneAndSwitchesNeedAPositiveValue)
+{
+    Channels[0] = 7;
+    Channels[4] = 0;
+    Channels[5] = 1;
+    Channels[11] = -1;
+    EXPECT_EQ(7, NRF24_Channel(1));
+    EXPECT_EQ(0, NRF24_Channel(0));
+    EXPECT_EQ(0, NRF24_Channel(13)) << "past the twelve outputs";
+    EXPECT_FALSE(NRF24_On(5)) << "exactly 0 is off";
+    EXPECT_TRUE(NRF24_On(6));
+    EXPECT_FALSE(NRF24_On(12));
+}
+
+/* The id recipe: 0xB2C54A2F, fed with the fixed id when it is nonzero, four
+ * steps. Values from a separate transcription of the generator's rule. */
+TEST_F(Nrf24Family, IdSeedDependsOnTheFixedIdOnly)
+{
+    struct {
+        u32 fixed, state;
+    } cases[] = {{0, 0xAD9244D5u}, {123456, 0xC6CF010Fu}, {0x12345678, 0xADB2E4C9u}};
+    for (auto &c : cases) {
+        Model.fixed_id = c.fixed;
+        EXPECT_EQ(c.state, NRF24_IdSeed()) << c.fixed;
+        Transmitter.txid = 0x55AA; /* the transmitter's own id takes no part */
+        EXPECT_EQ(c.state, NRF24_IdSeed()) << c.fixed;
+        Transmitter.txid = 0;
+    }
+    u32 s = 0xAD9244D5u;
+    NRF24_IdAdvance(&s);
+    EXPECT_EQ(0xA00D9706u, s);
+}
+
+static u16 dummy_cb(void) { return 100; }
+
+TEST_F(Nrf24Family, StartClearsStateAndArmAnnouncesTheBind)
+{
+    struct {
+        u8 bytes[6];
+        u8 power;
+    } state;
+    memset(&state, 0xAB, sizeof(state));
+    Model.tx_power = TXPOWER_30mW;
+    CLOCK_StartTimer(100, dummy_cb);
+    NRF24_Start(&state, sizeof(state), &state.power);
+    EXPECT_FALSE(timer_enable & (1 << 2)) << "the protocol timer stopped";
+    EXPECT_EQ(0, state.bytes[0]);
+    EXPECT_EQ(0, state.bytes[5]);
+    EXPECT_EQ(TXPOWER_30mW, state.power);
+    EXPECT_TRUE(test_bus.empty()) << "nothing goes to the chip";
+
+    proto_state = PROTO_INIT | PROTO_READY;
+    NRF24_Arm(17, 500, dummy_cb);
+    EXPECT_EQ(17u, PROTOCOL_Binding());
+    EXPECT_TRUE(timer_enable & (1 << 2));
+    EXPECT_EQ(1500u, msec_cbtime[2]);
+    EXPECT_EQ(dummy_cb, timer_callback);
+    PROTOCOL_SetBindState(0);
+    NRF24_Arm(0, 50000, dummy_cb);
+    EXPECT_EQ(0u, PROTOCOL_Binding()) << "no bind announced";
+    EXPECT_EQ(51000u, msec_cbtime[2]);
+}
+
+TEST_F(Nrf24Family, BindCuesPlayTheirTunes)
+{
+    TuneDir dir;
+    dir.WriteOneNotePerEvent();
+    Transmitter.volume = 10;
+    proto_state = PROTO_INIT | PROTO_READY;
+    PROTOCOL_SetBindState(100);
+    NRF24_BindCueStart();
+    NRF24_BindDone(1);
+    EXPECT_EQ(0u, PROTOCOL_Binding());
+    PROTOCOL_SetBindState(100);
+    NRF24_BindDone(0);
+    EXPECT_EQ(0u, PROTOCOL_Binding());
+    EXPECT_EQ((std::vector<int>{MUSIC_TELEMALARM1, MUSIC_DONE_BINDING}), TuneDir::Events());
+}
+
+TEST_F(Nrf24Family, PowerChangeIsWrittenOnceOnTheNextPacket)
+{
+    Model.tx_power = TXPOWER_150mW;
+    u8 applied = TXPOWER_150mW;
+    NRF24_ApplyPower(&applied);
+    EXPECT_TRUE(nrf_xacts().empty()) << "unchanged: nothing written";
+    Model.tx_power = TXPOWER_10mW;
+    NRF24_ApplyPower(&applied);
+    EXPECT_EQ(TXPOWER_10mW, applied);
+    EXPECT_EQ((std::vector<NrfXact>{NW(0x06, {0x0B})}), nrf_xacts());
+    NRF24_ApplyPower(&applied);
+    EXPECT_EQ(1u, nrf_xacts().size()) << "written once";
+}
+
+TEST_F(Nrf24Family, TraceIsOneConsoleLine)
+{
+    const u8 bytes[4] = {0xA5, 0x01, 0xFF, 0x10};
+    NRF24_Trace("head 7", bytes, 1, 4);
+    EXPECT_EQ("head 7 01 ff 10\n", TEST_Console());
+    EXPECT_EQ(1, test_printstr_calls);
+    TEST_ClearConsole();
+    u8 many[200] = {};
+    NRF24_Trace("x", many, 0, 200);
+    EXPECT_LT(TEST_Console().size(), 161u) << "a long line is cut, never overrun";
+    EXPECT_EQ('\n', TEST_Console().back());
+}
+
+TEST_F(Nrf24Family, UnsentPacketIsRetriedThenGivenUp)
+{
+    const u8 pl[3] = {1, 2, 3};
+    chip.hold_tx = true;
+    NRF24L01_SetTxRxMode(TX_EN);
+    NRF24L01_WritePayload(pl, 3);
+    u8 tries = 0;
+    for (int i = 0; i < NRF24_NOT_SENT_TRIES; i++)
+        EXPECT_EQ(NRF24_NOT_SENT_RETRY, NRF24_WaitSent(&tries)) << "retry " << i;
+    EXPECT_EQ(NRF24_NOT_SENT_TRIES * 20u, TEST_Console().size()) << "one line per retry";
+    EXPECT_EQ(0u, TEST_Console().find("Packet not sent yet\n"));
+    EXPECT_EQ(0, NRF24_WaitSent(&tries)) << "given up: the next packet goes out";
+    EXPECT_EQ(0, tries);
+    /* once it has left, the first look finds it sent */
+    TEST_ClearConsole();
+    chip.hold_tx = false;
+    NRF24L01_GetStatus(); /* the chip moves on */
+    EXPECT_EQ(1u, chip.sent.size());
+    EXPECT_EQ(0, NRF24_WaitSent(&tries));
+    EXPECT_EQ("", TEST_Console());
+    EXPECT_EQ(100, NRF24_NOT_SENT_RETRY);
+    EXPECT_EQ(500, NRF24_ACK_RETRY);
+}
+
+TEST_F(Nrf24Family, AcknowledgedLinkReportsAckLossAndPayloads)
+{
+    const u8 pl[2] = {7, 7};
+    NRF24L01_WriteReg(NRF24L01_01_EN_AA, 0x01);
+    NRF24L01_WriteReg(NRF24L01_04_SETUP_RETR, 0x1A);
+    chip.acks = {{true, {}}, {false, {}}, {true, {0x11, 0x22, 0x33}}};
+    NRF24L01_SetTxRxMode(TX_EN);
+    EXPECT_EQ(NRF24_TX_PENDING, NRF24_TxStatus());
+
+    NRF24L01_WritePayload(pl, 2);
+    EXPECT_EQ(NRF24_TX_ACKED, NRF24_TxStatus());
+    u8 buf[32];
+    EXPECT_EQ(0, NRF24_ReadAckPayload(buf, 32)) << "no payload with this acknowledge";
+
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
+    NRF24L01_WritePayload(pl, 2);
+    EXPECT_EQ(NRF24_TX_LOST, NRF24_TxStatus());
+    EXPECT_EQ(0x1A, NRF24L01_ReadReg(NRF24L01_08_OBSERVE_TX)) << "one lost, ten retransmits";
+    NRF24L01_FlushTx();
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
+
+    NRF24L01_WritePayload(pl, 2);
+    EXPECT_EQ(NRF24_TX_ACKED, NRF24_TxStatus());
+    chip.features = true;
+    memset(buf, 0, sizeof(buf));
+    EXPECT_EQ(2, NRF24_ReadAckPayload(buf, 2)) << "held to the caller's room";
+    EXPECT_EQ(0x11, buf[0]);
+    EXPECT_EQ(0x22, buf[1]);
+    EXPECT_FALSE(NRF24L01_GetStatus() & (1 << NRF24L01_07_RX_DR)) << "RX_DR cleared";
+    EXPECT_EQ(3u, chip.sent.size());
+}
+
+TEST_F(Nrf24Family, AckPayloadWiderThanTheChipIsDropped)
+{
+    chip.receive(NrfBytes(40, 0x5A)); /* a corrupt width */
+    u8 buf[32];
+    size_t from = test_bus.size();
+    EXPECT_EQ(0, NRF24_ReadAckPayload(buf, 32));
+    auto xs = nrf_xacts(from);
+    ASSERT_EQ(4u, xs.size());
+    EXPECT_EQ(NC(0x60, {40}), xs[1]);
+    EXPECT_EQ(NC(0xE2), xs[2]) << "the receive FIFO is flushed";
+    EXPECT_EQ(NW(0x07, {0x40}), xs[3]);
+}
+
+TEST_F(Nrf24Family, DefaultAnswersOfTheFamily)
+{
+    Model.fixed_id = 4242;
+    CLOCK_StartTimer(100, dummy_cb);
+    EXPECT_EQ(1u, NRF24_DefaultCmd(PROTOCMD_RESET));
+    EXPECT_FALSE(timer_enable & (1 << 2));
+    EXPECT_EQ(0x08, chip.config()) << "the chip is powered down";
+    CLOCK_StartTimer(100, dummy_cb);
+    EXPECT_EQ(1u, NRF24_DefaultCmd(PROTOCMD_DEINIT));
+    EXPECT_FALSE(timer_enable & (1 << 2));
+    EXPECT_EQ(4242u, NRF24_DefaultCmd(PROTOCMD_CURRENT_ID));
+    EXPECT_EQ(-1, (int)(intptr_t)NRF24_DefaultCmd(PROTOCMD_TELEMETRYSTATE));
+    for (auto cmd : {PROTOCMD_INIT, PROTOCMD_BIND, PROTOCMD_CHECK_AUTOBIND, PROTOCMD_NUMCHAN, PROTOCMD_GETOPTIONS,
+                     PROTOCMD_SETOPTIONS, PROTOCMD_TELEMETRYTYPE})
+        EXPECT_EQ(0u, NRF24_DefaultCmd(cmd)) << cmd;
+}
+
+TEST_F(Nrf24Family, OptionsOutOfRangeGoBackToTheirDefaults)
+{
+    static const char *const table[] = {"Format", "A",  "B",  "C",   NULL, "Trim", "-127",
+                                        "127",    NULL, "On", "Off", "On", NULL,   NULL};
+    struct {
+        s16 in[3], out[3];
+    } cases[] = {
+        {{2, -127, 1}, {2, -127, 1}},
+        {{3, 128, 2}, {0, 127, 0}},
+        {{-1, -200, -1}, {0, -127, 0}},
+    };
+    for (auto &c : cases) {
+        memcpy(Model.proto_opts, c.in, sizeof(c.in));
+        Model.proto_opts[3] = 99; /* no fourth option: left alone */
+        EXPECT_EQ((uintptr_t)table, NRF24_Options(table));
+        EXPECT_EQ(c.out[0], Model.proto_opts[0]);
+        EXPECT_EQ(c.out[1], Model.proto_opts[1]);
+        EXPECT_EQ(c.out[2], Model.proto_opts[2]);
+        EXPECT_EQ(99, Model.proto_opts[3]);
+    }
+}
