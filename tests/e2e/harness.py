@@ -207,6 +207,17 @@ class Emulator:
             rows.append(row)
         return rows
 
+    def wait_region(self, want, rows, cols, timeout=10):
+        """Waits until the frame matches `want` in the given rows and columns
+        (ranges); True when it did."""
+        end = time.time() + timeout
+        while time.time() < end:
+            f = self.frame()
+            if all(f[y][cols.start:cols.stop] == want[y][cols.start:cols.stop] for y in rows):
+                return True
+            time.sleep(0.05)
+        return False
+
     def wait_frame(self, want, timeout=10):
         end = time.time() + timeout
         got = None

@@ -127,14 +127,8 @@ with emu:
 # The bundled model 1 binds its DEVO receiver at start: the binding box counts
 # down over the page and closes itself, leaving that model's main page.
 with Emulator(binary, srcdir) as emu:
-    box = golden("dialog_binding")
-    end = time.time() + 5
-    seen_box = False
-    while time.time() < end and not seen_box:
-        f = emu.frame()
-        # the frame and the Ok button of the box (its text counts down)
-        seen_box = all(f[y][2:126] == box[y][2:126] for y in range(40, 62))
-        time.sleep(0.05)
+    # the frame and the Ok button of the box (its text counts down)
+    seen_box = emu.wait_region(golden("dialog_binding"), range(40, 62), range(2, 126), timeout=5)
     t.check(seen_box, "binding box shown at start")
     want = golden("main_model1")
     got = emu.wait_frame(want, timeout=15)

@@ -89,16 +89,18 @@ void NRF24_ApplyPower(u8 *tx_power)
 
 void NRF24_Trace(const char *head, const u8 *bytes, int from, int len)
 {
+    static const char hex[] = "0123456789abcdef";
     char line[TRACE_LINE];
     int n = (int)strlcpy(line, head, sizeof(line));
-    for (int i = from; i < len && n + 4 < (int)sizeof(line); i++) {
-        tfp_snprintf(line + n, 4, " %02x", bytes[i]);
-        n += 3;
-    }
     if (n > (int)sizeof(line) - 2)
         n = (int)sizeof(line) - 2;
-    line[n] = '\n';
-    line[n + 1] = 0;
+    for (int i = from; i < len && n + 5 <= (int)sizeof(line); i++) {
+        line[n++] = ' ';
+        line[n++] = hex[bytes[i] >> 4];
+        line[n++] = hex[bytes[i] & 0x0F];
+    }
+    line[n++] = '\n';
+    line[n] = 0;
     tfp_printf("%s", line);
 }
 

@@ -5,6 +5,7 @@
 #include "config/template.h"
 #include "config/txfile.h"
 #include "mixer.h"
+#include "protocol/protocol.h"
 #include "testhost.h"
 #include "tx.h"
 
@@ -47,6 +48,33 @@ TEST_F(BundledModels, QuadFlightModeChannelHasThreeSteps)
     for (int pos = 0; pos < 3; pos++) {
         gui.fmod = pos;
         EXPECT_EQ(want[pos], channel(4)) << "FMODE" << pos;
+    }
+}
+
+TEST_F(BundledModels, BayangQuadFliesOnTheBayangChannelOrder)
+{
+    ASSERT_TRUE(CONFIG_ReadModel(4));
+    EXPECT_EQ(PROTOCOL_BAYANG, Model.protocol);
+    EXPECT_EQ(1, Model.proto_opts[0]) << "telemetry on";
+    MIXER_Init();
+    /* aileron, elevator, throttle, rudder on channels 1-4 */
+    gui.aileron = 10;
+    EXPECT_GT(channel(0), 0);
+    gui.aileron = 0;
+    gui.rudder = -10;
+    EXPECT_LT(channel(3), 0);
+    gui.rudder = 0;
+    /* channels 5-8 are switches: off below 0, on above */
+    struct {
+        int *sw;
+        int ch;
+    } switches[] = {{&gui.gear, 4}, {&gui.ail_dr, 5}, {&gui.ele_dr, 6}, {&gui.mix, 7}};
+    for (auto &s : switches) {
+        *s.sw = 0;
+        EXPECT_LT(channel(s.ch), 0) << "Ch" << s.ch + 1;
+        *s.sw = s.ch == 7 ? 2 : 1;
+        EXPECT_GT(channel(s.ch), 0) << "Ch" << s.ch + 1;
+        *s.sw = 0;
     }
 }
 

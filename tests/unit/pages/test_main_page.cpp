@@ -1,3 +1,4 @@
+#include "config/hardware.h"
 #include "config/modelfile.h"
 #include "page_fixture.h"
 #include "pages/128x64x1/pagemem.h"
@@ -461,7 +462,8 @@ TEST_F(MainPage, EndToEndModelFrame)
 /* The main page of every bundled example model, with its sticks at rest. */
 TEST_F(MainPage, BundledModelFrames)
 {
-    for (int n = 1; n <= 3; n++) {
+    CONFIG_LoadHardware(); /* every radio module fitted, as the emulator has them */
+    for (int n = 1; n <= 4; n++) {
         TEST_SetVoltage(9000); /* what the desktop reports */
         ASSERT_TRUE(CONFIG_ReadModel(n)) << n;
         MIXER_CalcChannels();
