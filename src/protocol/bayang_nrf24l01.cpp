@@ -79,8 +79,6 @@ static void put_stick(int at, s32 v)
     bay.packet[at + 1] = (u8)(v & 0xFF);
 }
 
-static s32 stick(int n, s32 low, s32 high) { return NRF24_Scale(NRF24_Limit(NRF24_Channel(n)), low, high); }
-
 static void build_bind_packet(void)
 {
     bay.packet[0] = bay.telemetry ? BAYANG_BIND_CMD_TELEM : BAYANG_BIND_CMD;
@@ -99,12 +97,12 @@ static void build_data_packet(void)
     bay.packet[2] = (u8)((NRF24_On(6) ? 0x08 : 0) | (NRF24_On(7) ? 0x20 : 0) | (NRF24_On(8) ? 0x10 : 0) |
                          (NRF24_On(9) ? 0x02 : 0) | (NRF24_On(10) ? 0x01 : 0));
     bay.packet[3] = NRF24_On(5) ? 0x80 : 0x00;
-    put_stick(4, stick(1, 1023, 0)); /* aileron, reversed */
-    put_stick(6, stick(2, 0, 1023)); /* elevator */
-    s32 throttle = stick(3, 0, 1023);
+    put_stick(4, NRF24_Stick(1, 1023, 0)); /* aileron, reversed */
+    put_stick(6, NRF24_Stick(2, 0, 1023)); /* elevator */
+    s32 throttle = NRF24_Stick(3, 0, 1023);
     bay.packet[8] = (u8)((throttle >> 8) + 0x7C);
     bay.packet[9] = (u8)(throttle & 0xFF);
-    put_stick(10, stick(4, 1023, 0)); /* rudder, reversed */
+    put_stick(10, NRF24_Stick(4, 1023, 0)); /* rudder, reversed */
     bay.packet[12] = bay.txid[2];
     bay.packet[13] = 0x0A;
 }
@@ -242,15 +240,15 @@ static u16 bay_callback(void)
 
 static void initialize_txid(void)
 {
-    u32 s = NRF24_IdSeed();
+    u32 s = PROTO_ModelIdState();
     bay.txid[0] = (u8)(s >> 8);
     bay.txid[1] = (u8)(s >> 16);
     bay.txid[2] = (u8)(s >> 24);
     bay.rx_tx_addr[0] = (u8)s;
-    NRF24_IdAdvance(&s);
+    PROTO_Advance(&s, 4);
     for (int i = 0; i < 4; i++)
         bay.rx_tx_addr[1 + i] = (u8)(s >> (8 * i));
-    NRF24_IdAdvance(&s);
+    PROTO_Advance(&s, 4);
     bay.rf_channels[0] = 0;
     bay.rf_channels[1] = (u8)((s & 0x1F) + 0x10);
     bay.rf_channels[2] = (u8)(bay.rf_channels[1] + 0x20);

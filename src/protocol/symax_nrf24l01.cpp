@@ -92,12 +92,15 @@ static struct {
     u8 phase;
 } sym;
 
+/* Sign and magnitude of channel n, held to full throw first. */
+static u8 sign_magnitude(int n) { return PROTO_SignMagnitude(PROTO_Limit(NRF24_Channel(n), -10000, 10000)); }
+
 static void read_controls(void)
 {
-    sym.aileron = NRF24_SignMagnitude(NRF24_Limit(NRF24_Channel(1)));
-    sym.elevator = NRF24_SignMagnitude(NRF24_Limit(NRF24_Channel(2)));
-    sym.rudder = NRF24_SignMagnitude(NRF24_Limit(NRF24_Channel(4)));
-    u8 t = NRF24_SignMagnitude(NRF24_Limit(NRF24_Channel(3)));
+    sym.aileron = sign_magnitude(1);
+    sym.elevator = sign_magnitude(2);
+    sym.rudder = sign_magnitude(4);
+    u8 t = sign_magnitude(3);
     sym.throttle = (u8)((t & 0x80) ? 127 - (t & 0x7F) : 128 + t);
     sym.flags = (u8)((NRF24_On(6) ? FLAG_CH6 : 0) | (NRF24_On(7) ? FLAG_CH7 : 0) | (NRF24_On(8) ? FLAG_CH8 : 0) |
                      (NRF24_On(9) ? FLAG_HEADLESS : 0));
@@ -189,7 +192,7 @@ static void send_packet(int bind)
 
 static void initialize_rx_tx_addr(void)
 {
-    u32 s = NRF24_IdSeed();
+    u32 s = PROTO_ModelIdState();
     sym.rx_tx_addr[4] = 0xA2;
     for (u8 i = 0; i < 4; i++) {
         sym.rx_tx_addr[i] = (u8)(s & 0xFF);

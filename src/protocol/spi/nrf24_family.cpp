@@ -54,22 +54,6 @@ uintptr_t NRF24_Options(const char *const *table)
     return (uintptr_t)table;
 }
 
-u32 NRF24_IdSeed(void)
-{
-    u32 s = NRF24_ID_SEED;
-    if (Model.fixed_id)
-        for (int i = 0; i < 4; i++)
-            rand32_r(&s, (u8)(Model.fixed_id >> (8 * i)));
-    NRF24_IdAdvance(&s);
-    return s;
-}
-
-void NRF24_IdAdvance(u32 *state)
-{
-    for (int i = 0; i < 4; i++)
-        rand32_r(state, 0);
-}
-
 void NRF24_BindCueStart(void) { MUSIC_Play(MUSIC_TELEMALARM1); }
 
 void NRF24_BindDone(int cue)
@@ -81,10 +65,8 @@ void NRF24_BindDone(int cue)
 
 void NRF24_ApplyPower(u8 *tx_power)
 {
-    if (Model.tx_power == *tx_power)
-        return;
-    *tx_power = Model.tx_power;
-    NRF24L01_SetPower(*tx_power);
+    if (PROTO_PowerChanged(tx_power))
+        NRF24L01_SetPower(*tx_power);
 }
 
 void NRF24_Trace(const char *head, const u8 *bytes, int from, int len)
@@ -161,31 +143,7 @@ s32 NRF24_Channel(int n) { return n >= 1 && n <= OUTPUT_CHANNEL_COUNT ? Channels
 
 int NRF24_On(int n) { return NRF24_Channel(n) > 0; }
 
-s32 NRF24_Limit(s32 ch) { return ch > FULL_THROW ? FULL_THROW : ch < -FULL_THROW ? -FULL_THROW : ch; }
-
-s32 NRF24_Scale(s32 ch, s32 low, s32 high)
+s32 NRF24_Stick(int n, s32 low, s32 high)
 {
-    /* 64-bit: a channel far beyond full throw must not overflow the product */
-    return (s32)(low + ((s64)ch + FULL_THROW) * (high - low) / (2 * FULL_THROW));
-}
-
-s32 NRF24_PulseWidth(s32 ch) { return (s32)(1500 + (s64)ch * 500 / FULL_THROW); }
-
-u8 NRF24_SignMagnitude(s32 ch)
-{
-    s64 mag = ch < 0 ? -(s64)ch : ch;
-    mag = mag * 127 / FULL_THROW;
-    if (mag > 127)
-        mag = 127; /* beyond full throw it would spill into the sign bit */
-    return (u8)(mag | (ch < 0 ? 0x80 : 0));
-}
-
-void NRF24_PackSplit10(u8 *out, const u16 *values, int count)
-{
-    u8 *high = out + count;
-    memset(high, 0, (size_t)((count + 3) / 4));
-    for (int i = 0; i < count; i++) {
-        out[i] = (u8)(values[i] & 0xFF);
-        high[i / 4] |= (u8)(((values[i] >> 8) & 0x03) << (2 * (i % 4)));
-    }
+    return PROTO_ScaleLinear(PROTO_Limit(NRF24_Channel(n), -FULL_THROW, FULL_THROW), low, high);
 }

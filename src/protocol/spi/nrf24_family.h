@@ -4,8 +4,8 @@
  *  start      NRF24_Start (stop the timer, clear the state, note the power),
  *             set up the chip, derive ids, then NRF24_Arm (bind state,
  *             first timer call)
- *  ids        NRF24_IdSeed / NRF24_IdAdvance: the 0xB2C54A2F recipe, fed with
- *             Model.fixed_id when it is nonzero
+ *  ids        PROTO_ModelIdState / PROTO_Advance (family.h): the 0xB2C54A2F
+ *             recipe, fed with Model.fixed_id when it is nonzero
  *  bind       NRF24_BindCueStart at the start of the bind phase,
  *             NRF24_BindDone at its end (bind state cleared, optional cue)
  *  packets    NRF24_ApplyPower after each packet (a power change takes effect
@@ -14,14 +14,16 @@
  *             NRF24_TxStatus / NRF24_ReadAckPayload for acknowledged links
  *  chip       NRF24_SwitchBanks: the BK2421 check and its bank-1 set-up
  *  commands   NRF24_DefaultCmd answers what a protocol does not answer itself
- *  channels   NRF24_Limit, NRF24_Scale, NRF24_PulseWidth, NRF24_SignMagnitude,
- *             NRF24_PackSplit10, NRF24_On: the family's channel conversions
+ *  channels   NRF24_Channel, NRF24_On, NRF24_Stick; the conversions every chip
+ *             shares (linear, pulse width, sign-magnitude, split 10-bit)
+ *             are in family.h
  *
  * Channel values are s32 with full throw at +-10000; channel n counts from 1
  * in the protocol's channel order. */
 #pragma once
 #include "common.h"
 #include "protocol/protocol.h"
+#include "protocol/spi/family.h"
 
 /* ---- life cycle ---- */
 
@@ -40,15 +42,6 @@ uintptr_t NRF24_DefaultCmd(enum ProtoCmds cmd);
  * to its default (the first value of a list, 0 or the nearest limit of a
  * number) and returns the table. */
 uintptr_t NRF24_Options(const char *const *table);
-
-/* ---- ids ---- */
-
-#define NRF24_ID_SEED 0xB2C54A2Fu
-/* The generator state after feeding Model.fixed_id (when nonzero, low byte
- * first) and four steps: the id bytes of most protocols come from it. */
-u32 NRF24_IdSeed(void);
-/* Four more steps of the generator. */
-void NRF24_IdAdvance(u32 *state);
 
 /* ---- binding ---- */
 
@@ -109,16 +102,6 @@ int NRF24_SwitchBanks(const struct NRF24_BankReg *table, int count);
 s32 NRF24_Channel(int n);
 /* 1 when channel n is above 0 (a switch flag). */
 int NRF24_On(int n);
-/* ch held to +-10000. */
-s32 NRF24_Limit(s32 ch);
-/* low + (ch + 10000) * (high - low) / 20000, truncating; high < low runs
- * backwards (a reversed channel). ch is taken as given: limit it first where
- * full throw must not be passed. */
-s32 NRF24_Scale(s32 ch, s32 low, s32 high);
-/* 1500 + ch * 500 / 10000: 1000-2000 at full throw. */
-s32 NRF24_PulseWidth(s32 ch);
-/* |ch| * 127 / 10000 (at most 127) with bit 7 set for a negative value. */
-u8 NRF24_SignMagnitude(s32 ch);
-/* `count` 10-bit values: their low 8 bits into out[0 .. count-1], then one byte
- * per four values holding their top two bits, the first value in bits 0-1. */
-void NRF24_PackSplit10(u8 *out, const u16 *values, int count);
+/* Channel n held to full throw, then scaled onto low .. high (high < low runs
+ * backwards): the stick values most of the family send. */
+s32 NRF24_Stick(int n, s32 low, s32 high);

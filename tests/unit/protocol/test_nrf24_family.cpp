@@ -1,4 +1,4 @@
-/* The rules the nRF24L01 protocols share: conversions, ids, life cycle,
+/* The rules the nRF24L01 protocols share: channel access, life cycle,
  * power, bind cues, transmit status and acknowledges, options. */
 #include "../music/tune_dir.h"
 #include "clock.h"
@@ -31,49 +31,6 @@ class Nrf24Family : public ::testing::Test
     }
 };
 
-TEST_F(Nrf24Family, LinearScalingTruncatesAndRunsBackwards)
-{
-    struct {
-        s32 ch, low, high, want;
-    } cases[] = {
-        {-10000, 0, 1023, 0},   {10000, 0, 1023, 1023},  {0, 0, 1023, 511},        {0, 1023, 0, 512},
-        {10000, 1023, 0, 0},    {-10000, 1023, 0, 1023}, {1, 0, 1023, 511},        {-1, 1023, 0, 512},
-        {15000, 0, 1023, 1278}, {-15000, 0, 1023, -255}, {5000, 1000, 2000, 1750}, {2000000000, 0, 1000, 100000500},
-    };
-    for (auto &c : cases)
-        EXPECT_EQ(c.want, NRF24_Scale(c.ch, c.low, c.high)) << c.ch << " onto " << c.low << ".." << c.high;
-    EXPECT_EQ(10000, NRF24_Limit(15000));
-    EXPECT_EQ(-10000, NRF24_Limit(-10001));
-    EXPECT_EQ(-9999, NRF24_Limit(-9999));
-}
-
-TEST_F(Nrf24Family, PulseWidthAndSignMagnitude)
-{
-    struct {
-        s32 ch, pulse;
-        u8 sm;
-    } cases[] = {
-        {0, 1500, 0x00},     {10000, 2000, 0x7F}, {-10000, 1000, 0xFF}, {-1, 1500, 0x80},
-        {-78, 1497, 0x80},   {-79, 1497, 0x81},   {5000, 1750, 0x3F},   {-5000, 1250, 0xBF},
-        {15000, 2250, 0x7F}, {-15000, 750, 0xFF}, /* beyond full throw the magnitude stays 127 */
-    };
-    for (auto &c : cases) {
-        EXPECT_EQ(c.pulse, NRF24_PulseWidth(c.ch)) << c.ch;
-        EXPECT_EQ(c.sm, NRF24_SignMagnitude(c.ch)) << c.ch;
-    }
-}
-
-TEST_F(Nrf24Family, SplitTenBitPacksTheHighBitsFirstChannelLowest)
-{
-    const u16 v[6] = {0x3FF, 0x000, 0x155, 0x2AA, 0x1FF, 0x301};
-    u8 out[8];
-    memset(out, 0xEE, sizeof(out));
-    NRF24_PackSplit10(out, v, 6);
-    /* low bytes, then (11 00 01 10) for the first four = 0b10010011, then
-     * (01 11) for the last two = 0b00001101 */
-    EXPECT_EQ((NrfBytes{0xFF, 0x00, 0x55, 0xAA, 0xFF, 0x01, 0x93, 0x0D}), NrfBytes(out, out + 8));
-}
-
 TEST_F(Nrf24Family, ChannelsCountFromOneAndSwitchesNeedAPositiveValue)
 {
     Channels[0] = 7;
@@ -86,25 +43,12 @@ TEST_F(Nrf24Family, ChannelsCountFromOneAndSwitchesNeedAPositiveValue)
     EXPECT_FALSE(NRF24_On(5)) << "exactly 0 is off";
     EXPECT_TRUE(NRF24_On(6));
     EXPECT_FALSE(NRF24_On(12));
-}
-
-/* The id recipe: 0xB2C54A2F, fed with the fixed id when it is nonzero, four
- * steps. Values from a separate transcription of the generator's rule. */
-TEST_F(Nrf24Family, IdSeedDependsOnTheFixedIdOnly)
-{
-    struct {
-        u32 fixed, state;
-    } cases[] = {{0, 0xAD9244D5u}, {123456, 0xC6CF010Fu}, {0x12345678, 0xADB2E4C9u}};
-    for (auto &c : cases) {
-        Model.fixed_id = c.fixed;
-        EXPECT_EQ(c.state, NRF24_IdSeed()) << c.fixed;
-        Transmitter.txid = 0x55AA; /* the transmitter's own id takes no part */
-        EXPECT_EQ(c.state, NRF24_IdSeed()) << c.fixed;
-        Transmitter.txid = 0;
-    }
-    u32 s = 0xAD9244D5u;
-    NRF24_IdAdvance(&s);
-    EXPECT_EQ(0xA00D9706u, s);
+    /* sticks are held to full throw before scaling */
+    Channels[0] = 15000;
+    EXPECT_EQ(1023, NRF24_Stick(1, 0, 1023));
+    EXPECT_EQ(0, NRF24_Stick(1, 1023, 0));
+    EXPECT_EQ(511, NRF24_Stick(12, 0, 1023)) << "-1 truncates to 511";
+    EXPECT_EQ(512, NRF24_Stick(12, 1023, 0));
 }
 
 static u16 dummy_cb(void) { return 100; }
