@@ -9,6 +9,15 @@
 class LoadSave : public ModelPages
 {
   protected:
+    /* The lists are checked on the first three bundled models: example models
+     * bundled after them (model4.ini on) are taken away, so that adding one
+     * changes nothing here. */
+    void SetUp() override
+    {
+        ModelPages::SetUp();
+        for (int n = 4; n <= 99; n++)
+            unlink(("models/model" + std::to_string(n) + ".ini").c_str());
+    }
     static std::string RowText(int row)
     {
         guiScrollable_t *s = &gui_objs.u.modelload.scrollable;
