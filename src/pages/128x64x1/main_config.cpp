@@ -25,6 +25,9 @@
 static u16 current_selected;
 /* Elements listed, before the quick-page rows. */
 static int elem_count;
+/* The layout before the file list opened: a loaded one is shown from the top. */
+static struct PageCfg2 before_load;
+static u8 loading;
 
 /* The type groups in list order; the first four have a group word. */
 static const u8 group_types[] = {ELEM_SMALLBOX, ELEM_TOGGLE,  ELEM_BAR,    ELEM_VTRIM,
@@ -228,6 +231,8 @@ static void load_cb(guiObject_t *obj, const void *data)
 {
     (void)obj;
     (void)data;
+    before_load = Model.pagecfg2;
+    loading = 1;
     PAGE_PushByID(PAGEID_LOADSAVE, LOAD_LAYOUT);
 }
 
@@ -286,12 +291,19 @@ static unsigned action_cb(u32 button, unsigned flags, void *data)
     return default_button_action_cb(button, flags, data);
 }
 
-void PAGE_MainLayoutResetPosition(void) { current_selected = 0; }
+void PAGE_MainLayoutResetPosition(void)
+{
+    current_selected = 0;
+    loading = 0;
+}
 
 static void show_config(void)
 {
     elem_count = count_elems();
     int rows = elem_count + QUICKPAGE_COUNT + ADD_LOAD;
+    if (loading && memcmp(&before_load, &Model.pagecfg2, sizeof(before_load)))
+        current_selected = 0;
+    loading = 0;
     /* a position kept from a longer list (another model) would show no rows */
     if ((current_selected >> 8) >= rows)
         current_selected = 0;

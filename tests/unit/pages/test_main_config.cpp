@@ -317,6 +317,44 @@ TEST_F(MainConfig, LoadOpensTheLayoutFileList)
     EXPECT_EQ(PAGEID_MAINCFG, PAGE_GetID());
 }
 
+TEST_F(MainConfig, LoadedLayoutFileReplacesTheListOrLeavesItWhenBroken)
+{
+    struct {
+        const char *text;
+        bool loads;
+    } files[] = {
+        {"[gui-128x64]\nToggle=0,40,1,2,0,GEAR\nV-trim=120,8,2\nquickpage1=Timers\n", true},
+        {"[gui-128x64]\nToggle=0,40,1,2,0,GEAR\nnot a layout line\n", false},
+    };
+    for (auto &f : files) {
+        memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+        Place(0, ELEM_SMALLBOX, 2, 20, 1);
+        FILE *fh = fopen("layout/aaa.ini", "w"); /* sorted before default.ini */
+        ASSERT_TRUE(fh);
+        fputs(f.text, fh);
+        fclose(fh);
+        OpenConfig();
+        GoTo(1 + QUICKPAGE_COUNT + 1);
+        ASSERT_EQ("Load", Selected());
+        Press(BUT_ENTER);
+        ASSERT_EQ(PAGEID_LOADSAVE, PAGE_GetID());
+        Press(BUT_UP); /* from default.ini to aaa.ini */
+        Press(BUT_ENTER);
+        ASSERT_EQ(PAGEID_MAINCFG, PAGE_GetID()) << "back on the list";
+        if (f.loads) {
+            EXPECT_EQ(2, Count());
+            EXPECT_EQ((unsigned)ELEM_TOGGLE, ELEM_TYPE(E(0)));
+            EXPECT_EQ(PAGEID_TIMER, Model.pagecfg2.quickpage[0]);
+            EXPECT_EQ("Toggle1", Selected()) << "the new layout from the top";
+        } else {
+            EXPECT_EQ(1, Count());
+            EXPECT_EQ((unsigned)ELEM_SMALLBOX, ELEM_TYPE(E(0)));
+            EXPECT_EQ("Load", Selected()) << "the list stays where it was";
+        }
+    }
+    unlink("layout/aaa.ini");
+}
+
 /* The story of the end-to-end test, key for key on the test host: a channel
  * box and a toggle added, the toggle's icons chosen, the box moved, back to
  * the main page. Its frames are the ones the emulator must show. */
