@@ -33,6 +33,8 @@ class ModelPages : public PageTest
         std::string cmd = std::string("cp -r ") + ORV_SOURCE_DIR + "/filesystem/devo12e/. " + own_;
         ASSERT_EQ(0, system(cmd.c_str()));
         ASSERT_EQ(0, chdir(own_));
+        /* the three example models the lists are drawn with, whatever else is bundled */
+        ASSERT_EQ(0, system("rm -f models/model[4-9].ini models/model[1-9][0-9]*.ini"));
         FONT_Reset();
         CONFIG_LoadTx();
         Transmitter.splash_delay = 0;

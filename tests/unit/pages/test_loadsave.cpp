@@ -123,6 +123,16 @@ TEST_F(LoadSave, CopyToANewSlot)
     PAGE_PushByID(PAGEID_LOADSAVE, SAVE_MODEL);
     EXPECT_EQ(5, Rows());
     EXPECT_EQ("4: Heli 120", SelectedText());
+    /* renamed and saved, it is the model the load list starts on (the
+     * emulator test ends on this frame) */
+    Press(BUT_EXIT);
+    strcpy(Model.name, "Copy");
+    CONFIG_SaveModelIfNeeded();
+    CONFIG_ReadModel(4);
+    PAGE_PushByID(PAGEID_LOADSAVE, LOAD_MODEL);
+    Tick();
+    EXPECT_EQ("4: Copy", SelectedText());
+    ExpectFrame("loadsave_model_copy");
 }
 
 TEST_F(LoadSave, CopyOntoTheCurrentModelSavesIt)
