@@ -39,7 +39,8 @@ static int row_cb(int absrow, int relrow, int y, void *data)
     if (relrow >= PAGE_MAX_ROWS)
         return 0;
     void *row = (void *)(uintptr_t)absrow;
-    GUI_CreateLabelBox(&gui->label[relrow], 0, y, 0, LINE_HEIGHT, DEFAULT_DESC, label_cb, NULL, row);
+    /* as wide as the room before the value: a long translation is cut, not drawn under it */
+    GUI_CreateLabelBox(&gui->label[relrow], 0, y, COL2_X - 1, LINE_HEIGHT, DEFAULT_DESC, label_cb, NULL, row);
     guiTextSelectSelectCB select = (press_rows >> absrow) & 1 ? select_of : NULL;
     if (input_of && absrow == input_row)
         GUI_CreateTextSourcePlate(&gui->value[relrow], COL2_X, y, COL_W, LINE_HEIGHT, DEFAULT_DESC, select, value_of,

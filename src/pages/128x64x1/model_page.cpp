@@ -454,7 +454,8 @@ static int row_cb(int absrow, int relrow, int y, void *data)
                                   protocol_cb, NULL);
         GUI_TextSelectEnablePress(&gui->col1[relrow].select, has_options());
     } else {
-        GUI_CreateLabelBox(&gui->col1[relrow].label, 0, y, 0, LINE_HEIGHT, DEFAULT_DESC, NULL, NULL,
+        /* as wide as the room before the value: a long translation is cut, not drawn under it */
+        GUI_CreateLabelBox(&gui->col1[relrow].label, 0, y, COL2_X - 1, LINE_HEIGHT, DEFAULT_DESC, NULL, NULL,
                            _tr(items[absrow].label));
     }
     guiTextSelect_t *select = &gui->col2[relrow].select;

@@ -99,6 +99,15 @@ TEST_F(LoadSave, LoadingADamagedModelGivesAUsableOne)
     MIXER_CalcChannels();
     Open(PAGEID_MODEL);
     EXPECT_EQ(PAGEID_MODEL, PAGE_GetID());
+    /* a file gone between the list and ENTER: a fresh model of that number */
+    PAGE_PushByID(PAGEID_LOADSAVE, LOAD_MODEL);
+    ASSERT_EQ(0, unlink("models/model2.ini"));
+    TEST_ClearConsole();
+    Choose(1);
+    EXPECT_EQ(2, Transmitter.current_model);
+    EXPECT_STREQ("Model2", Model.name);
+    EXPECT_TRUE(Has(TEST_Console(), "Failed to parse Model file: models/model2.ini"));
+    EXPECT_EQ("<missing>", File("models/model2.ini")) << "written only when saved";
 }
 
 TEST_F(LoadSave, CopyToANewSlot)

@@ -392,3 +392,19 @@ TEST_F(ModelPage, ResetGivesTheDefaultModel)
     EXPECT_EQ(PAGEID_MODEL, PAGE_GetID());
     EXPECT_EQ("Load...", SelectedText()) << "the page is drawn anew, the file operation back to Load";
 }
+
+TEST_F(ModelPage, RestartOfABindingProtocolShowsTheBindingDialog)
+{
+    Open(PAGEID_MODEL);
+    ProtocolRow();
+    Press(BUT_LEFT);  /* None */
+    Press(BUT_RIGHT); /* DEVO again, without a fixed ID: it binds by itself */
+    Tick(11);
+    EXPECT_EQ(1, Count(PROTOCMD_INIT));
+    EXPECT_NE(0u, PROTOCOL_Binding());
+    PROTOCOL_CheckDialogs();
+    EXPECT_TRUE(PAGE_DialogVisible());
+    Press(BUT_ENTER); /* stop binding */
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(0u, PROTOCOL_Binding());
+}
