@@ -1,5 +1,6 @@
 /* The mixer list: rows, names, opening the editor and the limits, renaming a
  * virtual channel, reordering the channels. */
+#include "config/modelfile.h"
 #include "mixer_fixture.h"
 
 class MixerListPage : public MixerPageTest
@@ -286,4 +287,18 @@ TEST_F(MixerListPage, ChannelCopiesThatDoNotFitChangeNothing)
     EXPECT_NE(std::string::npos, TEST_Console().find("Need more than 88 mixers"));
     Press(BUT_ENTER); /* Ok */
     EXPECT_EQ(PAGEID_REORDER, PAGE_GetID());
+}
+
+/* The frames the end-to-end test compares on a fresh model (models/default.ini). */
+TEST_F(MixerListPage, FreshModelFrames)
+{
+    CONFIG_ReadModel(0);
+    MIXER_CalcChannels();
+    OpenList();
+    ExpectFrame("mixer_list_fresh");
+    guiButton_t *ch5 = TemplateButtonOf(4);
+    EXPECT_EQ("Simple", Text((guiObject_t *)ch5));
+    Press(BUT_ENTER);
+    GUI_RefreshScreen();
+    ExpectFrame("mixer_simple_fresh");
 }

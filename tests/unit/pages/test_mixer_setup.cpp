@@ -1,4 +1,5 @@
 /* The mixer editor: its views, the working copies and what a save stores. */
+#include "config/modelfile.h"
 #include "mixer_fixture.h"
 #include "music.h"
 
@@ -476,4 +477,40 @@ TEST_F(MixerEditor, GraphPlotsScaleOffsetAndInversion)
     MP.mixer[0].scalar = 125;
     MP.mixer[0].offset = 100;
     EXPECT_EQ(12500, g->CallBack(-10000, g->cb_data)); /* limited to the graph */
+}
+
+TEST_F(MixerEditor, SavedSetupsReadBackFromTheModelFile)
+{
+    CONFIG_ReadModel(0); /* a new model */
+    Model.fixed_id = 1;
+    /* channel 5: Expo&DR with a linked low rate, channel 6: two complex mixers with a curve */
+    OpenEditor(4);
+    ChooseTemplate(MIXERTEMPLATE_EXPO_DR);
+    Edit(EXPO_SW2);
+    Press(BUT_RIGHT);
+    Edit(EXPO_LOWSCALE);
+    PressN(BUT_LEFT, 3);
+    SaveButton();
+    PAGE_Pop();
+    OpenEditor(5);
+    ChooseTemplate(MIXERTEMPLATE_COMPLEX);
+    Edit(CX_SRC);
+    PressN(BUT_RIGHT, 4);
+    Edit(CX_CURVE);
+    PressN(BUT_RIGHT, 4); /* 3 Point */
+    Edit(CX_MIXERS);
+    Press(BUT_RIGHT);
+    Edit(CX_PAGE);
+    Press(BUT_RIGHT);
+    Edit(CX_MUX);
+    PressN(BUT_RIGHT, 2);
+    Edit(CX_SWITCH);
+    PressN(BUT_RIGHT, 15);
+    SaveButton();
+    ASSERT_EQ(2u, Mixers(5).size());
+    ASSERT_EQ(2u, Mixers(4).size());
+    struct Model edited = Model;
+    ASSERT_TRUE(CONFIG_WriteModel(1));
+    CONFIG_ReadModel(1);
+    EXPECT_EQ(0, memcmp(&edited, &Model, sizeof(Model))) << "the record read back differs";
 }
