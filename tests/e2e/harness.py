@@ -142,6 +142,18 @@ class Emulator:
         time.sleep(ms / 1000.0)
         self._xdo("keyup", name)
 
+    def tap(self, *names):
+        """One key at a time, each held long enough for a button scan to see it."""
+        for name in names:
+            self.hold(name, 120)
+            time.sleep(0.15)
+
+    def long_press(self, name):
+        """The first long press (500 ms), shorter than the X server's key repeat
+        (660 ms); then a pause, so that the release is seen alone."""
+        self.hold(name, 620)
+        time.sleep(0.3)
+
     def power_off(self):
         self.key("apostrophe")
 

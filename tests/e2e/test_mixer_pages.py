@@ -7,32 +7,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, Emulator, diff_text, read_pbm  # noqa: E402
+from harness import Checks, Emulator, expect_golden  # noqa: E402
 
 binary, srcdir = sys.argv[1], sys.argv[2]
 t = Checks()
-GOLDEN = os.path.join(srcdir, "tests", "golden")
-
-
-def expect(emu, name, what):
-    want = read_pbm(os.path.join(GOLDEN, "page_%s.pbm" % name))
-    got = emu.wait_frame(want)
-    t.check(got == want, what)
-    if got != want:
-        print(diff_text(want, got))
-
-
-def tap(emu, *keys):
-    # one key at a time, each long enough for a button scan to see it
-    for k in keys:
-        emu.hold(k, 120)
-        time.sleep(0.15)
-
-
-def hold(emu, key, ms=620):
-    # a long press (500 ms) shorter than the X server's key repeat; then a pause
-    emu.hold(key, ms)
-    time.sleep(0.3)
 
 
 def ch5(emu, value, what):
@@ -57,55 +35,55 @@ with emu:
     emu.start()
     t.check(emu.wait_output("Changing directory") and emu.wait_readout("ch5", "-100.00%"),
             "fresh model: channel 5 follows GEAR (off: -100 %)")
-    tap(emu, "Escape")  # skips the splash; nothing on the main page
+    emu.tap("Escape")  # skips the splash; nothing on the main page
     time.sleep(0.3)
 
     # main menu, model menu, its second entry: the mixer list
-    tap(emu, "Return", "Return", "Down", "Return")
-    expect(emu, "mixer_list_fresh", "the mixer list of the fresh model")
+    emu.tap("Return", "Return", "Down", "Return")
+    expect_golden(t, emu, "mixer_list_fresh", "the mixer list of the fresh model")
 
     # channel 5's template button (two selectable buttons per row), into the editor
-    tap(emu, *["Down"] * 9)
-    tap(emu, "Return")
-    expect(emu, "mixer_simple_fresh", "ENTER opens channel 5's Simple mixer")
+    emu.tap(*["Down"] * 9)
+    emu.tap("Return")
+    expect_golden(t, emu, "mixer_simple_fresh", "ENTER opens channel 5's Simple mixer")
 
     # the source: flipping RUD DR while the selector is selected picks RUD DR1
-    tap(emu, "Down", "Down", "x")
+    emu.tap("Down", "Down", "x")
     time.sleep(0.3)
-    tap(emu, "Up")  # onto the Save button
-    tap(emu, "Return")
+    emu.tap("Up")  # onto the Save button
+    emu.tap("Return")
     ch5(emu, "100.00%", "Simple mixer from RUD DR1 saved: switch on, +100 %")
-    tap(emu, "x")
+    emu.tap("x")
     ch5(emu, "-100.00%", "RUD DR flipped back: the read-out follows")
-    tap(emu, "x")
+    emu.tap("x")
     ch5(emu, "100.00%", "and on again")
 
     # Expo&DR with a rate on ELE DR at 95 %
-    tap(emu, "Return")  # the list kept its place: channel 5's template button
-    tap(emu, "Right")  # Simple -> Expo&DR
-    tap(emu, *["Down"] * 5)  # Save, Src, High-Rate, Scale, Switch1
-    tap(emu, "c")  # ELE DR -> ELE DR1 picked as Switch1
+    emu.tap("Return")  # the list kept its place: channel 5's template button
+    emu.tap("Right")  # Simple -> Expo&DR
+    emu.tap(*["Down"] * 5)  # Save, Src, High-Rate, Scale, Switch1
+    emu.tap("c")  # ELE DR -> ELE DR1 picked as Switch1
     time.sleep(0.3)
-    tap(emu, "Down", "Down", "Down")  # Mid-Rate, its curve, Scale1
-    tap(emu, *["Left"] * 5)
-    hold(emu, "Return")  # a long ENTER saves and stays
+    emu.tap("Down", "Down", "Down")  # Mid-Rate, its curve, Scale1
+    emu.tap(*["Left"] * 5)
+    emu.long_press("Return")  # a long ENTER saves and stays
     ch5(emu, "95.00%", "Expo&DR saved with a long ENTER: the mid rate on ELE DR1 gives 95 %")
-    tap(emu, "c")
+    emu.tap("c")
     ch5(emu, "100.00%", "ELE DR flipped: the high rate again")
-    tap(emu, "c")
+    emu.tap("c")
     ch5(emu, "95.00%", "ELE DR on: the mid rate")
-    tap(emu, "Escape")
+    emu.tap("Escape")
 
     # limits: reverse, then the minimum end point up to 0 %
-    tap(emu, "Up", "Return")  # channel 5's name button opens its limits
-    tap(emu, "Right")
+    emu.tap("Up", "Return")  # channel 5's name button opens its limits
+    emu.tap("Right")
     ch5(emu, "-95.00%", "reversed at once")
-    tap(emu, *["Down"] * 4)  # Fail-safe, Safety, Safe Val, Min Limit
+    emu.tap(*["Down"] * 4)  # Fail-safe, Safety, Safe Val, Min Limit
     # held until the end of its range (-150 % up to 0 %); held keys may repeat
     emu.hold("Right", 6000)
     time.sleep(0.3)
     ch5(emu, "0.00%", "the minimum end point at 0 % stops the reversed channel")
-    tap(emu, "x")
+    emu.tap("x")
     ch5(emu, "95.00%", "RUD DR off: the reversed value is positive and passes")
 
     emu.power_off()
@@ -143,9 +121,9 @@ with emu:
     emu.start()
     # switches start off: RUD DR1 -100 %, reversed +100 %, high rate
     ch5(emu, "100.00%", "read back: RUD DR and ELE DR off give +100 %")
-    tap(emu, "c")
+    emu.tap("c")
     ch5(emu, "95.00%", "read back: the mid rate")
-    tap(emu, "x")
+    emu.tap("x")
     ch5(emu, "0.00%", "read back: the end point")
     time.sleep(0.3)
     emu.power_off()
