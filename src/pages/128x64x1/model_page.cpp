@@ -39,7 +39,6 @@ static int callback_result;
 
 static const char *const file_ops[] = {"Load...", "Copy To...", "Template..", "Reset"};
 static const char *const model_types[MODELTYPE_LAST] = {"Heli", "Plane", "Multi"};
-static const char *const tx_powers[TXPOWER_LAST] = {"100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW"};
 static const char *const ppm_modes[] = {"None", "Channel", "Stick", "Extend"};
 
 static void build(void);
@@ -283,7 +282,7 @@ static const char *txpower_cb(guiObject_t *obj, int dir, void *data)
     u8 power = Model.tx_power < TXPOWER_LAST ? Model.tx_power : (u8)TXPOWER_150mW;
     Model.tx_power = (u8)GUI_TextSelectHelper(power, 0, TXPOWER_LAST - 1, dir, 1, 1, NULL);
     mp.last_txpower = Model.tx_power;
-    return tx_powers[Model.tx_power];
+    return RADIO_TX_POWER_VAL[Model.tx_power];
 }
 
 /* ---- PPM input ---- */
