@@ -96,3 +96,27 @@ TEST_F(BundledModels, TemplatesHoldAndStepLikeTheModels)
         EXPECT_EQ(want[pos], channel(4)) << "FMODE" << pos;
     }
 }
+
+/* The AFHDS-2A example: channels in the protocol's AETRG order, throttle and
+ * gear with failsafe positions, the receiver's settings in its options. */
+TEST_F(BundledModels, AfhdsPlaneFollowsItsProtocolsChannelOrder)
+{
+    ASSERT_TRUE(CONFIG_ReadModel(5));
+    EXPECT_EQ(PROTOCOL_AFHDS2A, Model.protocol);
+    EXPECT_EQ(0, Model.proto_opts[0]) << "PWM/IBUS";
+    EXPECT_EQ(50, Model.proto_opts[1]) << "Servo Hz";
+    MIXER_Init();
+    gui.aileron = gui.elevator = gui.throttle = gui.rudder = 5; /* centred */
+    gui.aileron = 10;                                           /* the aileron stick to the right: channel 1 */
+    EXPECT_GT(channel(0), 0);
+    EXPECT_EQ(0, channel(1));
+    EXPECT_EQ(0, channel(3));
+    gui.aileron = 5;
+    gui.throttle = gui.elevator = 0; /* throttle stick down in either mode */
+    EXPECT_EQ(-10000, channel(2)) << "channel 3 is the throttle";
+    EXPECT_TRUE(Model.limits[2].flags & CH_FAILSAFE_EN);
+    EXPECT_EQ(-100, Model.limits[2].failsafe);
+    EXPECT_TRUE(Model.limits[4].flags & CH_FAILSAFE_EN);
+    EXPECT_FALSE(Model.limits[0].flags & CH_FAILSAFE_EN);
+    EXPECT_EQ(INPUT_COUNT + 2, PROTOCOL_MapChannel(INP_THROTTLE, 0)) << "the safety check watches channel 3";
+}

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "config/template.h"
+#include "misc.h"
+#include "protocol/protocol.h"
 #include "curves.h"
 #include "datalog.h"
 #include "model_fixture.h"
@@ -552,16 +554,28 @@ TEST_F(ModelSave, BundledFilesLoadClean)
 {
     const std::string src = std::string(ORV_SOURCE_DIR) + "/filesystem/devo12e/";
     ASSERT_EQ(0, system(("cp -r " + src + "models " + src + "layout " + src + "template .").c_str()));
-    for (int n = 0; n <= 3; n++) {
+    /* every radio module fitted, as the bundled hardware.ini has them */
+    for (int m = CYRF6936; m <= NRF24L01; m++)
+        Transmitter.module_enable[m].port = m == CYRF6936 ? 0xBBBBBBBBu : 0xAAAAAAAAu;
+    Transmitter.module_poweramp = 0x0F;
+    int models = 0;
+    for (int n = 0; n <= 9; n++) {
+        char path[32];
+        CONFIG_ModelPath(path, sizeof(path), n);
+        if (!fexists(path))
+            continue;
+        models++;
         TEST_ClearConsole();
         CONFIG_ReadModel(n);
         EXPECT_EQ("", TEST_Console()) << "model " << n;
         EXPECT_TRUE(ELEM_USED(&Model.pagecfg2.elem[0])) << n;
         if (n) {
-            EXPECT_EQ(PROTOCOL_DEVO, Model.protocol) << n;
+            EXPECT_NE(nullptr, PROTOCOL_CmdsOf(Model.protocol)) << "model " << n << ": a protocol that is built";
+            EXPECT_EQ(PROTOCOL_CmdsOf(Model.protocol), PROTO_Cmds) << n;
         }
         EXPECT_NE(0, Model.mixers[0].src) << n;
     }
+    EXPECT_GE(models, 5) << "default.ini and the example models";
     for (int n = 1; n <= 3; n++) {
         CONFIG_ReadModel(1);
         TEST_ClearConsole();

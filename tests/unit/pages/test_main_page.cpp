@@ -1,8 +1,11 @@
 #include "config/hardware.h"
 #include "config/modelfile.h"
+#include "misc.h"
 #include "page_fixture.h"
 #include "pages/128x64x1/pagemem.h"
+#include "protocol/protocol.h"
 #include "telemetry.h"
+#include "testradio.h"
 #include "timer.h"
 #include "trims.h"
 #include <sys/stat.h>
@@ -459,17 +462,87 @@ TEST_F(MainPage, EndToEndModelFrame)
     ExpectFrame("main_e2e");
 }
 
+/* The Hubsan model of the end-to-end test binds at start: the binding box
+ * shows without a countdown until ENT stops it, then the main page. */
+TEST_F(MainPage, EndToEndHubsanBindFrames)
+{
+    mkdir("models", 0755);
+    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/hubsan_model.ini models/model9.ini";
+    ASSERT_EQ(0, system(cmd.c_str()));
+    Transmitter.module_enable[A7105].port = 0xAAAAAAAAu; /* as the bundled hardware.ini */
+    ASSERT_TRUE(CONFIG_ReadModel(9));
+    unlink("models/model9.ini");
+    EXPECT_EQ(PROTOCOL_HUBSAN, Model.protocol);
+    TEST_SetVoltage(9000);
+    MIXER_CalcChannels();
+    Start();
+    proto_state = 0;
+    PROTOCOL_Init(0);
+    EXPECT_EQ(0xFFFFFFFFu, PROTOCOL_Binding());
+    Tick();
+    PROTOCOL_CheckDialogs();
+    GUI_RefreshScreen();
+    ASSERT_TRUE(PAGE_DialogVisible());
+    ExpectFrame("dialog_binding_hubsan");
+    Tick(30);
+    PROTOCOL_CheckDialogs();
+    GUI_RefreshScreen();
+    ExpectFrame("dialog_binding_hubsan"); /* no countdown to change */
+    Press(BUT_ENTER);
+    EXPECT_EQ(0u, PROTOCOL_Binding()) << "ENT ends the bind";
+    PROTOCOL_CheckDialogs();
+    Tick();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    ExpectFrame("main_hubsan");
+    PROTOCOL_DeInit();
+}
+
+/* On the desktop the AFHDS-2A example shows the receiver's made-up reports:
+ * the first packet 50000 protocol units after the start, a report after
+ * each packet. */
+TEST_F(MainPage, AfhdsExampleShowsTheReceiversReports)
+{
+    Transmitter.module_enable[A7105].port = 0xAAAAAAAAu;
+    ASSERT_TRUE(CONFIG_ReadModel(5));
+    TEST_SetEmulatedTelemetry(1);
+    MIXER_CalcChannels();
+    Start();
+    proto_state = 0;
+    PROTOCOL_Init(0);
+    Tick();
+    EXPECT_EQ("0V", BoxText(1)) << "nothing received yet";
+    TEST_RunTicks(50000 + 3850 * 2);
+    TELEMETRY_Alarm();
+    Tick();
+    std::string volt = BoxText(1), rssi = BoxText(2);
+    EXPECT_EQ(5u, volt.size()) << volt;
+    EXPECT_TRUE(volt[0] == '4' || volt[0] == '5') << volt;
+    EXPECT_EQ('V', volt.back()) << volt;
+    EXPECT_EQ('-', rssi[0]) << rssi;
+    PROTOCOL_DeInit();
+    TEST_SetEmulatedTelemetry(0);
+    TELEMETRY_ResetState(); /* the other frames show no fresh values */
+}
+
 /* The main page of every bundled example model, with its sticks at rest. */
 TEST_F(MainPage, BundledModelFrames)
 {
     CONFIG_LoadHardware(); /* every radio module fitted, as the emulator has them */
-    for (int n = 1; n <= 4; n++) {
+    int models = 0;
+    for (int n = 1; n <= 9; n++) {
+        char path[32];
+        snprintf(path, sizeof(path), "models/model%d.ini", n);
+        if (!fexists(path))
+            continue;
+        models++;
         TEST_SetVoltage(9000); /* what the desktop reports */
         ASSERT_TRUE(CONFIG_ReadModel(n)) << n;
+        EXPECT_NE(nullptr, PROTO_Cmds) << "model " << n << ": its protocol is built and its module fitted";
         MIXER_CalcChannels();
         Start();
         Tick();
         ExpectFrame("main_model" + std::to_string(n));
         GUI_RemoveAllObjects();
     }
+    EXPECT_GE(models, 5);
 }
