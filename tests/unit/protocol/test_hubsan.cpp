@@ -1,4 +1,5 @@
 #include "a7105_proto.h"
+#include <cstdlib>
 #include <functional>
 
 /* Session ids of the model recipe, worked out with a separate transcription of
@@ -372,6 +373,39 @@ TEST_F(Hubsan, H107StartsNeutralThenSendsSticksAndFlags)
     EXPECT_EQ(0x02, p[99][9]);
     EXPECT_EQ(0x02, p[100][9]);
     EXPECT_FALSE(decode(p[101]).video);
+}
+
+/* Round trip: each stick comes back from its byte to within one step of the
+ * 128/10000 scale, in order, for any value within full throw. */
+TEST_F(Hubsan, SticksRoundTrip)
+{
+    Model.proto_opts[0] = 1;
+    init();
+    for (int i = 0; i < 110; i++)
+        period(); /* past the start-up packets */
+    u32 seed = 4711;
+    for (int round = 0; round < 200; round++) {
+        s32 v[4];
+        for (int i = 0; i < 4; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            v[i] = (s32)(seed >> 9) % 10000 * ((seed >> 3) & 1 ? 1 : -1);
+            Channels[i] = v[i];
+        }
+        Bytes p = period();
+        if (p[0] == 0x40)
+            p = period(); /* a video packet carries no throttle */
+        HubsanPacket d = decode(p);
+        const u8 got[4] = {d.aileron, d.elevator, d.throttle, d.rudder};
+        for (int i = 0; i < 4; i++) {
+            s32 back = ((s32)got[i] - 128) * 10000 / 128;
+            EXPECT_LE(std::abs(back - v[i]), 79) << "channel " << i << " " << v[i];
+            for (int j = 0; j < 4; j++) {
+                if (v[i] < v[j]) {
+                    EXPECT_LE(got[i], got[j]);
+                }
+            }
+        }
+    }
 }
 
 /* Flag bits per format, after the start-up packets. */
