@@ -1,0 +1,107 @@
+"""The range test in the real emulator, keys only: it lowers the model's
+power to 100uW while ENTER has it running, and the power comes back however
+the page is left: EXIT (the main page's power read-out shows the model's
+power again) and closing the window with "Save & Exit" while the test runs
+(the model is saved with its own power)."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Checks, Emulator, diff_text, read_pbm  # noqa: E402
+
+binary, srcdir = sys.argv[1], sys.argv[2]
+t = Checks()
+GOLDEN = os.path.join(srcdir, "tests", "golden")
+# the power read-out of the bundled layout (TxPower=74,1)
+POWER_BOX = (74, 1, 24, 9)
+
+MODEL = """name=RangeTest
+mixermode=Advanced
+type=plane
+[radio]
+protocol=DEVO
+num_channels=4
+fixed_id=123456
+tx_power=100mW
+[trim1]
+src=LEFT_V
+pos=TRIMLV+
+neg=TRIMLV-
+"""
+
+
+def golden(name):
+    return read_pbm(os.path.join(GOLDEN, "page_%s.pbm" % name))
+
+
+def expect(emu, name, what):
+    want = golden(name)
+    got = emu.wait_frame(want)
+    t.check(got == want, what)
+    if got != want:
+        print(diff_text(want, got))
+
+
+def tap(emu, *keys):
+    # one key at a time, each long enough for a button scan to see it
+    for k in keys:
+        emu.hold(k, 120)
+        time.sleep(0.15)
+
+
+def power_box(frame):
+    x, y, w, h = POWER_BOX
+    return [row[x:x + w] for row in frame[y:y + h]]
+
+
+def prepare(emu):
+    with open(os.path.join(emu.data, "models", "model1.ini"), "w") as fh:
+        fh.write(MODEL)
+    tx = os.path.join(emu.data, "tx.ini")
+    with open(tx) as fh:
+        lines = [l for l in fh.read().splitlines() if not l.startswith(("current_model=", "splash_delay="))]
+    with open(tx, "w") as fh:
+        fh.write("current_model=1\nsplash_delay=0\n" + "\n".join(lines) + "\n")
+
+
+emu = Emulator(binary, srcdir)
+emu.defer_start = True
+with emu:
+    prepare(emu)
+    path = os.path.join(emu.data, "models", "model1.ini")
+    emu.start()
+    time.sleep(1.5)
+    main = emu.frame()
+    t.check(any(map(any, power_box(main))), "the main page shows the power")
+    # main menu, Transmitter menu, Range Test (its fourth entry)
+    tap(emu, "Return", "Down", "Return", "Down", "Down", "Down", "Return")
+    expect(emu, "range_start", "the range test offers to start")
+    tap(emu, "Return")
+    expect(emu, "range_running", "ENTER: power reduced to 100uW from 100mW")
+    tap(emu, "Return")
+    expect(emu, "range_start", "ENTER again stops the test")
+    tap(emu, "Return")
+    expect(emu, "range_running", "started once more")
+    emu.hold("Escape", 620)
+    time.sleep(0.5)
+    back = emu.wait_frame(main)
+    t.check(power_box(back) == power_box(main), "EXIT held: the main page shows 100mW again")
+    t.check(back == main, "the main page as before the test")
+
+    # closing the window while the test runs: "Save & Exit" keeps the model's power
+    before = open(path).read()
+    tap(emu, "Return", "Return", "Return")  # the menus kept their places
+    tap(emu, "Return")
+    expect(emu, "range_running", "the test runs again")
+    tap(emu, "shift+q")  # a trim step, so that the model is written
+    emu.close_window()
+    dlg = emu.wait_new_window()
+    t.check(dlg is not None, "the close dialog opens")
+    if dlg:
+        emu.key_in(dlg, "Escape")  # Save & Exit
+    t.check(emu.wait_exit() == 0, "Save & Exit ends with status 0")
+    after = open(path).read()
+    t.check(after != before, "the changed model was saved")
+    t.check("tx_power=100mW" in after and "100uW" not in after, "with its own power, not the test's")
+t.done()
