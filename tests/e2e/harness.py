@@ -34,6 +34,18 @@ class Emulator:
         self.win = None
         self.display = None
 
+    # ---- data ----
+    def use_model(self, text, number=1):
+        """Before start: models/model<number>.ini holds text and is the current
+        model of tx.ini, which starts without the splash delay."""
+        with open(os.path.join(self.data, "models", "model%d.ini" % number), "w") as fh:
+            fh.write(text)
+        tx = os.path.join(self.data, "tx.ini")
+        with open(tx) as fh:
+            lines = [l for l in fh.read().splitlines() if not l.startswith(("current_model=", "splash_delay="))]
+        with open(tx, "w") as fh:
+            fh.write("current_model=%d\nsplash_delay=0\n" % number + "\n".join(lines) + "\n")
+
     # ---- process ----
     def start(self):
         r, w = os.pipe()

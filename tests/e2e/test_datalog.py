@@ -60,13 +60,7 @@ def hold(emu, key, ms=620):
 emu = Emulator(binary, srcdir)
 emu.defer_start = True
 with emu:
-    with open(os.path.join(emu.data, "models", "model1.ini"), "w") as fh:
-        fh.write(MODEL)
-    tx = os.path.join(emu.data, "tx.ini")
-    with open(tx) as fh:
-        lines = [l for l in fh.read().splitlines() if not l.startswith(("current_model=", "splash_delay="))]
-    with open(tx, "w") as fh:
-        fh.write("current_model=1\nsplash_delay=0\n" + "\n".join(lines) + "\n")
+    emu.use_model(MODEL)
     log = os.path.join(emu.data, "datalog.bin")
     size = os.path.getsize(log)
     emu.start()

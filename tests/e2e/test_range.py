@@ -55,20 +55,10 @@ def power_box(frame):
     return [row[x:x + w] for row in frame[y:y + h]]
 
 
-def prepare(emu):
-    with open(os.path.join(emu.data, "models", "model1.ini"), "w") as fh:
-        fh.write(MODEL)
-    tx = os.path.join(emu.data, "tx.ini")
-    with open(tx) as fh:
-        lines = [l for l in fh.read().splitlines() if not l.startswith(("current_model=", "splash_delay="))]
-    with open(tx, "w") as fh:
-        fh.write("current_model=1\nsplash_delay=0\n" + "\n".join(lines) + "\n")
-
-
 emu = Emulator(binary, srcdir)
 emu.defer_start = True
 with emu:
-    prepare(emu)
+    emu.use_model(MODEL)
     path = os.path.join(emu.data, "models", "model1.ini")
     emu.start()
     time.sleep(1.5)
