@@ -51,12 +51,6 @@ def taps(emu, key, n, hold=0.12, gap=0.12):
     time.sleep(0.2)
 
 
-def hold(emu, key, ms=620):
-    # long enough for a long press, shorter than the X server's key repeat
-    emu.hold(key, ms)
-    time.sleep(0.3)
-
-
 emu = Emulator(binary, srcdir)
 emu.defer_start = True
 with emu:
@@ -83,7 +77,7 @@ with emu:
     taps(emu, "Up", ROW_CH1 + 1)
     taps(emu, "z", 1)
     time.sleep(0.5)
-    hold(emu, "Escape")
+    emu.long_press("Escape")
     # the main page: start the timers, then move the aileron stick to the right
     taps(emu, "Right", 1)
     time.sleep(4.5)  # the first record comes 4 s after the settings changed

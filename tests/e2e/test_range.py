@@ -8,11 +8,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, Emulator, diff_text, read_pbm  # noqa: E402
+from harness import Checks, Emulator, expect_golden  # noqa: E402
 
 binary, srcdir = sys.argv[1], sys.argv[2]
 t = Checks()
-GOLDEN = os.path.join(srcdir, "tests", "golden")
 # the power read-out of the bundled layout (TxPower=74,1)
 POWER_BOX = (74, 1, 24, 9)
 
@@ -31,25 +30,6 @@ neg=TRIMLV-
 """
 
 
-def golden(name):
-    return read_pbm(os.path.join(GOLDEN, "page_%s.pbm" % name))
-
-
-def expect(emu, name, what):
-    want = golden(name)
-    got = emu.wait_frame(want)
-    t.check(got == want, what)
-    if got != want:
-        print(diff_text(want, got))
-
-
-def tap(emu, *keys):
-    # one key at a time, each long enough for a button scan to see it
-    for k in keys:
-        emu.hold(k, 120)
-        time.sleep(0.15)
-
-
 def power_box(frame):
     x, y, w, h = POWER_BOX
     return [row[x:x + w] for row in frame[y:y + h]]
@@ -65,26 +45,25 @@ with emu:
     main = emu.frame()
     t.check(any(map(any, power_box(main))), "the main page shows the power")
     # main menu, Transmitter menu, Range Test (its fourth entry)
-    tap(emu, "Return", "Down", "Return", "Down", "Down", "Down", "Return")
-    expect(emu, "range_start", "the range test offers to start")
-    tap(emu, "Return")
-    expect(emu, "range_running", "ENTER: power reduced to 100uW from 100mW")
-    tap(emu, "Return")
-    expect(emu, "range_start", "ENTER again stops the test")
-    tap(emu, "Return")
-    expect(emu, "range_running", "started once more")
-    emu.hold("Escape", 620)
-    time.sleep(0.5)
+    emu.tap("Return", "Down", "Return", "Down", "Down", "Down", "Return")
+    expect_golden(t, emu, "range_start", "the range test offers to start")
+    emu.tap("Return")
+    expect_golden(t, emu, "range_running", "ENTER: power reduced to 100uW from 100mW")
+    emu.tap("Return")
+    expect_golden(t, emu, "range_start", "ENTER again stops the test")
+    emu.tap("Return")
+    expect_golden(t, emu, "range_running", "started once more")
+    emu.long_press("Escape")
     back = emu.wait_frame(main)
     t.check(power_box(back) == power_box(main), "EXIT held: the main page shows 100mW again")
     t.check(back == main, "the main page as before the test")
 
     # closing the window while the test runs: "Save & Exit" keeps the model's power
     before = open(path).read()
-    tap(emu, "Return", "Return", "Return")  # the menus kept their places
-    tap(emu, "Return")
-    expect(emu, "range_running", "the test runs again")
-    tap(emu, "shift+q")  # a trim step, so that the model is written
+    emu.tap("Return", "Return", "Return")  # the menus kept their places
+    emu.tap("Return")
+    expect_golden(t, emu, "range_running", "the test runs again")
+    emu.tap("shift+q")  # a trim step, so that the model is written
     emu.close_window()
     dlg = emu.wait_new_window()
     t.check(dlg is not None, "the close dialog opens")
