@@ -514,3 +514,26 @@ TEST_F(MixerEditor, SavedSetupsReadBackFromTheModelFile)
     CONFIG_ReadModel(1);
     EXPECT_EQ(0, memcmp(&edited, &Model, sizeof(Model))) << "the record read back differs";
 }
+
+TEST_F(MixerEditor, UnknownTemplateShowsNoneAndKeepsItsMixers)
+{
+    SetChannel(3, MIXERTEMPLATE_COMPLEX, {Mix(3, INP_RUDDER), Mix(3, INP_AILERON)});
+    Model.templates[3] = 200; /* a value no editor knows, as a damaged file may leave it */
+    OpenEditor(3);
+    EXPECT_EQ(MIXERTEMPLATE_NONE, MP.cur_template);
+    EXPECT_EQ(2, MP.num_complex_mixers); /* loaded all the same */
+    ChooseTemplate(MIXERTEMPLATE_COMPLEX);
+    EXPECT_EQ("RUD", Text(Value(CX_SRC)));
+    EXPECT_EQ("2", Text(Value(CX_MIXERS)));
+}
+
+TEST_F(MixerEditor, ExpoRowLookupsAreLogged)
+{
+    SetChannel(1, MIXERTEMPLATE_EXPO_DR, {Mix(1, INP_AILERON)});
+    OpenEditor(1);
+    TEST_ClearConsole();
+    Edit(EXPO_SW1);
+    Press(BUT_RIGHT); /* a switch: the rate widgets are looked up */
+    EXPECT_NE(std::string::npos, TEST_Console().find("Getobj: 1\n"));
+    EXPECT_NE(std::string::npos, TEST_Console().find("Getobj: label\n"));
+}

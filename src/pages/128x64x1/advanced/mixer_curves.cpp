@@ -202,8 +202,8 @@ void PAGE_EditCurvesInit(int page)
     centre.style = LABEL_CENTER;
     GUI_CreateTextSelectPlate(&gui->name, 0, 0, NAME_W, HEADER_HEIGHT, &centre, NULL, name_cb, NULL);
     GUI_TextSelectEnable(&gui->name, is_multipoint());
-    GUI_CreateButtonPlateText(&gui->save, SAVE_X, 0, SAVE_W, HEADER_WIDGET_HEIGHT, DEFAULT_DESC, MIXPAGE_SaveTextCB, 0xffff,
-                              save_press_cb, NULL);
+    GUI_CreateButtonPlateText(&gui->save, SAVE_X, 0, SAVE_W, HEADER_WIDGET_HEIGHT, DEFAULT_DESC, MIXPAGE_SaveTextCB,
+                              0xffff, save_press_cb, NULL);
     GUI_CreateRect(&gui->rect, 0, HEADER_WIDGET_HEIGHT, 128, 1, &labelDesc);
 
     u16 a = LINE_SPACE, h = LINE_HEIGHT;

@@ -95,7 +95,10 @@ static void open_editor(guiObject_t *obj, const void *data)
 {
     (void)obj;
     unsigned ch = (unsigned)(uintptr_t)data;
-    mp.cur_template = (enum TemplateType)MIXER_GetTemplate(ch);
+    /* a template value no editor knows (a damaged file) shows as None; its
+     * mixers are still loaded, so that choosing a template keeps them */
+    u8 tmpl = MIXER_GetTemplate(ch);
+    mp.cur_template = tmpl <= MIXERTEMPLATE_CYC3 ? (enum TemplateType)tmpl : MIXERTEMPLATE_NONE;
     mp.limit = MIXER_GetLimit(ch);
     mp.channel = (u8)ch;
     mp.num_complex_mixers = 1;
@@ -107,7 +110,7 @@ static void open_editor(guiObject_t *obj, const void *data)
         mp.mixer[i].src = 0;
     }
     unsigned n = 0;
-    if (mp.cur_template != MIXERTEMPLATE_NONE) {
+    if (tmpl != MIXERTEMPLATE_NONE) {
         n = MIXER_GetMixers(ch, mp.mixer, MIXPAGE_NUM_MIXERS);
         if (n)
             mp.num_complex_mixers = (u8)n;

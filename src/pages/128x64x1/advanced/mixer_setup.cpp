@@ -907,8 +907,8 @@ static void show_title(void)
                        (const void *)(uintptr_t)mp.channel);
     LabelDesc d = value_desc();
     GUI_CreateTextSelectPlate(&gui->tmpl, TMPL_X, 0, TMPL_W, HEADER_WIDGET_HEIGHT, &d, NULL, template_cb, NULL);
-    GUI_CreateButtonPlateText(&gui->save, SAVE_X, 0, SAVE_W, HEADER_WIDGET_HEIGHT, DEFAULT_DESC, MIXPAGE_SaveTextCB, 0xffff,
-                              save_press_cb, NULL);
+    GUI_CreateButtonPlateText(&gui->save, SAVE_X, 0, SAVE_W, HEADER_WIDGET_HEIGHT, DEFAULT_DESC, MIXPAGE_SaveTextCB,
+                              0xffff, save_press_cb, NULL);
 }
 
 void MIXPAGE_ChangeTemplate(int show_header)
