@@ -94,12 +94,7 @@ static void check_mixer_list(void)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const int nav[] = {BUT_LEFT, BUT_RIGHT, BUT_UP, BUT_DOWN, BUT_ENTER, BUT_EXIT};
-    fuzz_enter_scratch();
-    TEST_Reset();
-    BUTTON_Reset();
-    TX_SetDefaults(&Transmitter);
-    Transmitter.splash_delay = 0;
-    MODEL_Clear(&Model, 1);
+    fuzz_new_model();
     Model.type = MODELTYPE_PLANE;
     Model.protocol = 1; /* DEVO */
     Model.num_channels = 8;

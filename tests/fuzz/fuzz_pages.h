@@ -12,7 +12,8 @@
 
 /* Fills the layout elements and quick pages from the input and moves past
  * what it took. */
-static inline void fuzz_model_with_layout(const uint8_t **data, size_t *size)
+/* A cleared model and the transmitter's defaults, in the scratch directory. */
+static inline void fuzz_new_model(void)
 {
     fuzz_enter_scratch();
     TEST_Reset();
@@ -20,6 +21,11 @@ static inline void fuzz_model_with_layout(const uint8_t **data, size_t *size)
     TX_SetDefaults(&Transmitter);
     Transmitter.splash_delay = 0;
     MODEL_Clear(&Model, 1);
+}
+
+static inline void fuzz_model_with_layout(const uint8_t **data, size_t *size)
+{
+    fuzz_new_model();
     size_t n = *size < sizeof(Model.pagecfg2) ? *size : sizeof(Model.pagecfg2);
     if (n)
         memcpy(&Model.pagecfg2, *data, n);
