@@ -381,8 +381,9 @@ static void emulated_reception(void)
     for (int i = 1; i <= 12; i++)
         packet[i] = (u8)rand32();
     parse_telemetry_packet();
+    /* every id of the store, the RPMs (8, 9) and GPS (59-65) included */
     for (int i = 0; i < NUM_ELEMS(Telemetry.updated); i++)
-        Telemetry.updated[i] = 0xFF;
+        Telemetry.updated[i] = 0xFFFFFFFFu;
 }
 
 static u16 devo_telemetry_cb(void)

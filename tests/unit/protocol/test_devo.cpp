@@ -747,7 +747,9 @@ TEST_F(Devo, EmulatedReceiverReportsChangingValues)
         if (d.size() == 3) {
             /* after a receive window every value reads as fresh */
             for (int w = 0; w < 3; w++)
-                EXPECT_EQ(0xFFu, Telemetry.updated[w]);
+                EXPECT_EQ(0xFFFFFFFFu, Telemetry.updated[w]);
+            EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_RPM2));
+            EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_GPS_HEADING));
         } else {
             EXPECT_EQ(0u, Telemetry.updated[0]) << "no window after the fourth packet";
         }
