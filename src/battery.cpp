@@ -12,11 +12,13 @@
 #define HYSTERESIS_MV 200
 
 static u8 warned;
+static u8 critical_shown; /* the low-battery dialog of the current critical state is up */
 static u32 next_battery_warning;
 
 void BATTERY_Init(void)
 {
     warned = 0;
+    critical_shown = 0;
     next_battery_warning = 0;
 }
 
@@ -45,10 +47,14 @@ u8 BATTERY_Check(void)
         CONFIG_SaveTxIfNeeded();
         SPI_FlashBlockWriteEnable(0);
         warned |= BATTERY_CRITICAL;
-        PAGE_ShowLowBattDialog();
+        critical_shown = (u8)PAGE_ShowLowBattDialog();
     } else if (v > Transmitter.batt_critical + HYSTERESIS_MV) {
         warned &= ~BATTERY_CRITICAL;
+        critical_shown = 0;
         SPI_FlashBlockWriteEnable(1);
+    } else if ((warned & BATTERY_CRITICAL) && !critical_shown) {
+        /* raised while another dialog was open: shown once that one closed */
+        critical_shown = (u8)PAGE_ShowLowBattDialog();
     }
     return warned;
 }

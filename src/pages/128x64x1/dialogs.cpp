@@ -204,7 +204,15 @@ void PAGE_ShowWarning(const char *title, const char *str)
     create(5, 5, 118, 54, title ? title : "", NULL, warning_ok_cb, dtOk, dlgtext, DLG_WARNING);
 }
 
-void PAGE_ShowLowBattDialog(void) { PAGE_ShowWarning(NULL, _tr("Battery too low,\ncan't save!")); }
+int PAGE_ShowLowBattDialog(void)
+{
+    if (open_dialog())
+        return dialog_kind == DLG_WARNING && !strcmp(dlgtext, _tr("Battery too low,\ncan't save!"));
+    if (GUI_IsModal())
+        return 0; /* a page's own modal layer (the keyboard): after it */
+    PAGE_ShowWarning(NULL, _tr("Battery too low,\ncan't save!"));
+    return 1;
+}
 
 void PAGE_ShowInvalidModule(void) { PAGE_ShowWarning(NULL, _tr("Bad/missing\nprotocol modules!")); }
 

@@ -216,7 +216,9 @@ void PAGE_ShowSafetyDialog(void);
 void PAGE_ShowBindingDialog(u8 update);
 void PAGE_CloseBindingDialog(void);
 void PAGE_ShowWarning(const char *title, const char *str);
-void PAGE_ShowLowBattDialog(void);
+/* 1 when the low-battery warning is up (shown now, or already); 0 while
+ * another dialog or modal layer is open, when the caller asks again later. */
+int PAGE_ShowLowBattDialog(void);
 void PAGE_ShowInvalidModule(void);
 void PAGE_ShowModuleDialog(const char **missing);
 void PAGE_ShowInvalidStandardMixerDialog(void *guiObj);

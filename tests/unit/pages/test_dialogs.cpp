@@ -1,3 +1,4 @@
+#include "battery.h"
 #include "config/template.h"
 #include "main.h"
 #include "page_fixture.h"
@@ -161,6 +162,37 @@ TEST_F(Dialogs, BindingCountsDownAndClosesItself)
     PROTOCOL_SetBindState(0); /* the protocol ends the bind */
     PROTOCOL_CheckDialogs();
     EXPECT_FALSE(PAGE_DialogVisible());
+}
+
+TEST_F(Dialogs, CriticalBatteryDuringAnotherDialogIsShownWhenThatCloses)
+{
+    /* the binding box of a DEVO model is up when the battery turns critical:
+     * the warning waits for it, on the battery watch's ticks, and is shown
+     * as soon as the binding box closes, once */
+    Transmitter.batt_alarm = 7000;
+    Transmitter.batt_critical = 8000;
+    BATTERY_Init();
+    PROTOCOL_SetBindState(3000);
+    PROTOCOL_CheckDialogs();
+    ASSERT_EQ(0, Text().find("Binding"));
+    TEST_SetVoltage(7900);
+    for (int i = 0; i < 5; i++) {
+        BATTERY_Check();
+        TEST_AdvanceMs(100);
+        PROTOCOL_CheckDialogs();
+    }
+    EXPECT_EQ(0, Text().find("Binding")) << "the open dialog stays";
+    PROTOCOL_SetBindState(0);
+    PROTOCOL_CheckDialogs();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    BATTERY_Check();
+    EXPECT_EQ("Battery too low,\ncan't save!", Text());
+    Press(BUT_ENTER);
+    for (int i = 0; i < 5; i++)
+        BATTERY_Check();
+    EXPECT_FALSE(PAGE_DialogVisible()) << "shown once per critical state";
+    TEST_SetVoltage(8300);
+    BATTERY_Check();
 }
 
 TEST_F(Dialogs, BindingWithoutEndAndStoppedByEnter)
