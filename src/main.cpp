@@ -65,9 +65,10 @@ void EventLoop(void)
         }
         if (Transmitter.music_shutdown) {
             MUSIC_Play(MUSIC_SHUTDOWN);
+            /* the tune plays on while the main thread idles */
             u32 until = CLOCK_getms() + 700;
-            while (CLOCK_getms() < until) {
-            }
+            for (u32 now; (now = CLOCK_getms()) < until;)
+                PWR_Wait(until - now);
         }
         PWR_Shutdown();
     }

@@ -127,6 +127,7 @@ static void wait_button(int press)
         int down = (ScanButtons() & CHAN_ButtonMask(BUT_ENTER)) != 0;
         if (down == press)
             break;
+        PWR_Wait(10); /* idle, not spin, until the button changes */
     }
     /* "%sed" of "Release" would read "Releaseed" */
     tfp_printf("%s\n", press ? "Pressed" : "Released");

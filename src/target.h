@@ -10,6 +10,10 @@ void PWR_Init(void);
 int PWR_CheckPowerSwitch(void);
 [[noreturn]] void PWR_Shutdown(void);
 void PWR_Sleep(void);
+/* The main thread idles for ms milliseconds: window events are dispatched
+ * and the tick goes on (for waits outside the main loop, which PWR_Sleep
+ * does not end because nobody clears the ready bits there). */
+void PWR_Wait(uint32_t ms);
 unsigned PWR_ReadVoltage(void);
 void CLOCK_Init(void);
 uint32_t CLOCK_getms(void);

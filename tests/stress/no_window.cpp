@@ -10,3 +10,4 @@ void EMU_ShowFrame(void) {}
 int PWR_CheckPowerSwitch(void) { return 0; }
 void PWR_Shutdown(void) { exit(0); }
 void PWR_Sleep(void) {}
+void PWR_Wait(u32 ms) { (void)ms; }

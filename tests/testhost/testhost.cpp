@@ -68,6 +68,7 @@ void TEST_Reset(void)
     start_buttons = 0;
     start_powerdown = 0;
     sleeps_to_poweroff = 0;
+    test_wait_ms = 0;
     memset(&gui, 0, sizeof(gui));
     priority_ready = 0;
     timer_enable = 0;
@@ -88,6 +89,14 @@ void TEST_PowerOffAfterSleeps(u32 sleeps) { sleeps_to_poweroff = sleeps; }
 void PWR_Sleep(void)
 {
     TEST_RunTicks(1);
+    if (sleeps_to_poweroff && --sleeps_to_poweroff == 0)
+        gui.powerdown = 1;
+}
+u32 test_wait_ms;
+void PWR_Wait(u32 ms)
+{
+    test_wait_ms += ms;
+    TEST_RunTicks(ms);
     if (sleeps_to_poweroff && --sleeps_to_poweroff == 0)
         gui.powerdown = 1;
 }

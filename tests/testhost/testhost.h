@@ -60,6 +60,9 @@ void TEST_SetVoltage(unsigned mv);
  * (PWR_Sleep) so that a program waiting for the power switch ends; 0 = never. */
 void TEST_SetStartState(u32 buttons, u8 powerdown);
 void TEST_PowerOffAfterSleeps(u32 sleeps);
+/* Milliseconds spent in PWR_Wait since TEST_Reset (each also counts as an
+ * idle wait for TEST_PowerOffAfterSleeps). */
+extern u32 test_wait_ms;
 
 /* Reset every piece of test-host state (clock 0, frame black, console empty,
  * bus log empty, gui zeroed). */

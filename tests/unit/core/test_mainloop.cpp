@@ -2,10 +2,14 @@
 #include "battery.h"
 #include "config/txfile.h"
 #include "main.h"
+#include "misc.h"
 #include "testhost.h"
 #include "tx.h"
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 class MainLoop : public ::testing::Test {
@@ -118,4 +122,75 @@ TEST_F(MainLoop, PowerOffPathByBatteryAndShutdownTune)
     }
     BATTERY_Init();
     SPI_FlashBlockWriteEnable(1);
+}
+
+/* Runs fn in a child process: the child's exit status (0 when fn ended in
+ * the power-off), or -1 when it was still running after `seconds`, that is
+ * spinning on a clock that only idle waits move. */
+static int RunInChild(void (*fn)(void), int seconds)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            fn();
+        } catch (const TestShutdown &) {
+            _exit(0);
+        }
+        _exit(3);
+    }
+    for (int i = 0; i < seconds * 100; i++) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    return -1;
+}
+
+TEST_F(MainLoop, WaitsIdleTheMainThreadInsteadOfSpinning)
+{
+    /* The clock is frozen except while the main thread idles (PWR_Wait):
+     * a wait that spins never ends. */
+    struct {
+        const char *what;
+        void (*fn)(void);
+    } waits[] = {
+        {"the shutdown tune's 700 ms",
+         [] {
+             gui.powerdown = 1;
+             Transmitter.music_shutdown = 1;
+             EventLoop();
+         }},
+        {"the USB page waiting for ENTER",
+         [] {
+             TEST_PowerOffAfterSleeps(50); /* nobody presses ENTER: the power switch ends it */
+             wait_press();
+         }},
+        {"the USB page waiting for ENTER's release",
+         [] {
+             gui.buttons = CHAN_ButtonMask(BUT_ENTER);
+             TEST_PowerOffAfterSleeps(50);
+             wait_release();
+         }},
+    };
+    for (auto &w : waits) {
+        SCOPED_TRACE(w.what);
+        TEST_Reset();
+        TX_SetDefaults(&Transmitter);
+        TEST_SetMs(5000);
+        EXPECT_EQ(0, RunInChild(w.fn, 20)) << "-1: still spinning";
+    }
+    if (HasFailure())
+        return; /* the rest would spin here */
+    /* and the tune's wait idles for its whole length */
+    TEST_Reset();
+    TEST_SetMs(5000);
+    gui.powerdown = 1;
+    Transmitter.music_shutdown = 1;
+    EXPECT_THROW(EventLoop(), TestShutdown);
+    EXPECT_GE(test_wait_ms, 700u);
+    EXPECT_LT(test_wait_ms, 710u);
+    SOUND_Stop();
 }

@@ -3,9 +3,28 @@
 #include "target/common/emu/desktop/tick.h"
 #include "target/common/emu/emu.h"
 #include <FL/Fl.H>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 
-void PWR_Init(void) {}
+/* Ctrl+C, closing the terminal or logging out (SIGINT, SIGHUP, SIGTERM) act
+ * as the power switch: the main loop saves what changed and exits 0. The
+ * handler only sets the flag; all file work is the main loop's. */
+static volatile sig_atomic_t quit_signal;
+
+static void on_quit_signal(int sig) { quit_signal = sig; }
+
+void PWR_Init(void)
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, NULL);
+    sigaction(SIGHUP, &sa, NULL);
+    sigaction(SIGTERM, &sa, NULL);
+}
 void CLOCK_StartWatchdog(void) {}
 
 static void wake(int fd, void *data)
@@ -35,9 +54,26 @@ void PWR_Sleep(void)
     TICK_SetIdle(0);
 }
 
+void PWR_Wait(u32 ms)
+{
+    u32 start = CLOCK_getms();
+    TICK_SetIdle(1);
+    for (;;) {
+        u32 waited = CLOCK_getms() - start;
+        if (waited >= ms)
+            break;
+        Fl::wait((ms - waited) / 1000.0);
+    }
+    TICK_SetIdle(0);
+}
+
 int PWR_CheckPowerSwitch(void)
 {
     Fl::check();
+    if (quit_signal && !gui.powerdown) {
+        tfp_printf("Signal %d: powering off\n", (int)quit_signal);
+        gui.powerdown = 1;
+    }
     return gui.powerdown;
 }
 
