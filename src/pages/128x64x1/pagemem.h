@@ -6,6 +6,7 @@
 #include "inputs.h"
 #include "model.h"
 #include "pages/128x64x1/pages.h"
+#include "stdmixer.h"
 #include "telemetry.h"
 
 /* Rows a list page can show at once; row callbacks ignore rows beyond it. */
@@ -225,6 +226,58 @@ struct datalog_obj {
     } col[PAGE_MAX_ROWS];
 };
 
+/* Standard-mode pages. */
+#define STDCURVE_POINTS 9
+struct stdchan_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t name[PAGE_MAX_ROWS];
+    guiTextSelect_t value[PAGE_MAX_ROWS];
+};
+struct stdtravel_obj {
+    guiLabel_t dnlbl;
+    guiLabel_t uplbl;
+    guiScrollable_t scrollable;
+    guiLabel_t name[PAGE_MAX_ROWS];
+    guiTextSelect_t down[PAGE_MAX_ROWS];
+    guiTextSelect_t up[PAGE_MAX_ROWS];
+};
+struct stddrexp_obj {
+    guiTextSelect_t type;
+    guiScrollable_t scrollable;
+    guiLabel_t name[PAGE_MAX_ROWS];
+    guiTextSelect_t rate[PAGE_MAX_ROWS];
+    guiTextSelect_t expo[PAGE_MAX_ROWS];
+    guiXYGraph_t graph;
+    guiLabel_t msg;
+};
+struct stdcurve_obj {
+    guiTextSelect_t mode;
+    guiTextSelect_t hold;
+    guiLabel_t vallbl[STDCURVE_POINTS];
+    guiTextSelect_t val[STDCURVE_POINTS];
+    guiXYGraph_t graph;
+    guiLabel_t msg;
+};
+struct stdthold_obj {
+    guiLabel_t label[2];
+    guiTextSelect_t value[2];
+};
+struct stdgyro_obj {
+    guiLabel_t label[4];
+    guiTextSelect_t value[4];
+    guiLabel_t msg;
+};
+struct stdswash_obj {
+    guiTextSelect_t type;
+    guiLabel_t label[3];
+    guiTextSelect_t value[3];
+};
+struct stdswitch_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t label[PAGE_MAX_ROWS];
+    guiTextSelect_t value[PAGE_MAX_ROWS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -246,6 +299,14 @@ struct gui_objs {
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
+        struct stdchan_obj stdchan;
+        struct stdtravel_obj stdtravel;
+        struct stddrexp_obj stddrexp;
+        struct stdcurve_obj stdcurve;
+        struct stdthold_obj stdthold;
+        struct stdgyro_obj stdgyro;
+        struct stdswash_obj stdswash;
+        struct stdswitch_obj stdswitch;
         struct chantest_obj chantest;
         struct range_obj range;
         struct telemcfg_obj telemcfg;
@@ -353,6 +414,19 @@ struct telemtest_page {
     struct Telemetry telem; /* the store as the previous tick saw it */
     LabelDesc font;
 };
+/* The standard-mode pages: the function channel's mixers they edit. */
+struct std_page {
+    struct Mixer *mixer[5]; /* one more than a function has: a mixer too many shows */
+    u8 mixer_count;
+    u8 drexp_type;       /* 0 AIL, 1 ELE, 2 RUD */
+    u8 current_pit_mode; /* the D/R row graphed */
+    u8 pit_mode;         /* PitThroMode shown on the curves page */
+    u8 curve_mode;       /* CurvesMode */
+    u8 pit_hold_state;
+    u8 gyro_output;               /* 4: channel 5, 6: channel 7 */
+    u8 switches[SWITCHFUNC_LAST]; /* the assignment being edited */
+    s32 raw[INPUT_COUNT + 1];     /* inputs as last graphed */
+};
 struct pagemem {
     union {
         struct main_page main_page;
@@ -362,6 +436,7 @@ struct pagemem {
         struct layout_page layout_page;
         struct toggle_select_page toggle_select_page;
         struct model_page model_page;
+        struct std_page std_page;
         struct chantest_page chantest_page;
         struct range_page range_page;
         struct telemtest_page telemtest_page;

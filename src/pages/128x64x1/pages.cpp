@@ -20,17 +20,17 @@ const struct page pages[PAGEID_LAST] = {
     /* about */ {PAGE_AboutInit, 0, 0, "About Orvalinth", MENU_MAIN | M_BOTH},
     /* model */ {PAGE_ModelInit, PAGE_ModelEvent, PAGE_ModelExit, "Model setup", MENU_MODEL | M_BOTH},
     /* mixer */ {PAGE_MixerInit, 0, 0, "Mixer", MENU_MODEL | M_ADV},
-    /* reverse */ {UNAVAILABLE, 0, 0, "Reverse", MENU_MODEL | M_STD},
-    /* drexp */ {UNAVAILABLE, 0, 0, "D/R & Exp", MENU_MODEL | M_STD},
-    /* subtrim */ {UNAVAILABLE, 0, 0, "Subtrim", MENU_MODEL | M_STD},
-    /* traveladj */ {UNAVAILABLE, 0, 0, "Travel adjust", MENU_MODEL | M_STD},
-    /* throcurves */ {UNAVAILABLE, 0, 0, "Throttle curves", MENU_MODEL | M_STD},
-    /* pitcurves */ {UNAVAILABLE, 0, 0, "Pitch curves", MENU_MODEL | M_STD},
-    /* throhold */ {UNAVAILABLE, 0, 0, "Throttle hold", MENU_MODEL | M_STD},
-    /* gyrosense */ {UNAVAILABLE, 0, 0, "Gyro sense", MENU_MODEL | M_STD},
-    /* swash */ {UNAVAILABLE, 0, 0, "Swash", MENU_MODEL | M_STD},
-    /* failsafe */ {UNAVAILABLE, 0, 0, "Fail-safe", MENU_MODEL | M_STD},
-    /* switchassign */ {UNAVAILABLE, 0, 0, "Switch assignment", MENU_MODEL | M_STD},
+    /* reverse */ {PAGE_ReverseInit, 0, 0, "Reverse", MENU_MODEL | M_STD},
+    /* drexp */ {PAGE_DrExpInit, PAGE_DrExpEvent, 0, "D/R & Exp", MENU_MODEL | M_STD},
+    /* subtrim */ {PAGE_SubtrimInit, 0, 0, "Subtrim", MENU_MODEL | M_STD},
+    /* traveladj */ {PAGE_TravelAdjInit, 0, 0, "Travel adjust", MENU_MODEL | M_STD},
+    /* throcurves */ {PAGE_ThroCurvesInit, PAGE_CurvesEvent, 0, "Throttle curves", MENU_MODEL | M_STD},
+    /* pitcurves */ {PAGE_PitCurvesInit, PAGE_CurvesEvent, 0, "Pitch curves", MENU_MODEL | M_STD},
+    /* throhold */ {PAGE_ThroHoldInit, 0, 0, "Throttle hold", MENU_MODEL | M_STD},
+    /* gyrosense */ {PAGE_GyroSenseInit, 0, 0, "Gyro sense", MENU_MODEL | M_STD},
+    /* swash */ {PAGE_SwashInit, 0, 0, "Swash", MENU_MODEL | M_STD},
+    /* failsafe */ {PAGE_FailSafeInit, 0, 0, "Fail-safe", MENU_MODEL | M_STD},
+    /* switchassign */ {PAGE_SwitchAssignInit, 0, 0, "Switch assignment", MENU_MODEL | M_STD},
     /* timer */ {UNAVAILABLE, 0, 0, "Timers", MENU_MODEL | M_BOTH},
     /* telemcfg */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, 0, "Telemetry config", MENU_MODEL | M_BOTH},
     /* trim */ {UNAVAILABLE, 0, 0, "Trims", MENU_MODEL | M_ADV},
@@ -145,6 +145,7 @@ void PAGE_Init(void)
     PAGE_TelemtestReset();
     PAGE_TelemconfigReset();
     PAGE_DatalogReset();
+    PAGE_CurvesReset();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),

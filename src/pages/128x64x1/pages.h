@@ -166,6 +166,23 @@ void PAGE_DatalogInit(int page);
 void PAGE_DatalogEvent(void);
 /* Start-up state: the list at its top. */
 void PAGE_DatalogReset(void);
+/* Standard-mode pages. */
+void PAGE_ReverseInit(int page);
+void PAGE_DrExpInit(int page);
+void PAGE_DrExpEvent(void);
+void PAGE_SubtrimInit(int page);
+void PAGE_TravelAdjInit(int page);
+void PAGE_ThroCurvesInit(int page);
+void PAGE_PitCurvesInit(int page);
+void PAGE_CurvesEvent(void);
+/* Start-up: every curve point generated again. */
+void PAGE_CurvesReset(void);
+void PAGE_ThroHoldInit(int page);
+void PAGE_GyroSenseInit(int page);
+void PAGE_SwashInit(int page);
+void PAGE_FailSafeInit(int page);
+void PAGE_SwitchAssignInit(int page);
+
 /* A titled page saying that the page is not available in this build. */
 void PAGE_UnavailableInit(int page);
 /* Main page configuration list, its layout editor and the toggle icon page. */

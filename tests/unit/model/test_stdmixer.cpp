@@ -2,6 +2,7 @@
  * the mixers and written back into them, the protocol's channel order and
  * the shape check, on the bundled standard template and on small models. */
 #include "config/template.h"
+#include "mixer/channel_mixers.h"
 #include "mixer_list.h"
 #include "model_fixture.h"
 #include "stdmixer.h"
@@ -43,19 +44,8 @@ class StdMixer : public ModelFile
         PROTOCOL_Load(1);
         ASSERT_EQ(1, CONFIG_ReadTemplate("heli_std.ini"));
     }
-    static std::vector<struct Mixer> Mixers(int ch)
-    {
-        struct Mixer m[MIXER_COUNT];
-        unsigned n = MIXER_GetMixers(ch, m, MIXER_COUNT);
-        return std::vector<struct Mixer>(m, m + n);
-    }
-    static std::vector<u8> Switches(int ch)
-    {
-        std::vector<u8> sw;
-        for (auto &m : Mixers(ch))
-            sw.push_back(m.sw);
-        return sw;
-    }
+    static std::vector<struct Mixer> Mixers(int ch) { return ChannelMixers(ch); }
+    static std::vector<u8> Switches(int ch) { return ChannelSwitches(ch); }
     /* Replaces channel ch's mixers by replace mixers with these switches. */
     static void SetChannel(int ch, std::vector<Pos> pos, u8 tmpl = MIXERTEMPLATE_COMPLEX)
     {

@@ -13,7 +13,8 @@
 #include "tx.h"
 #include <sys/stat.h>
 
-class PageTest : public GuiTest {
+class PageTest : public GuiTest
+{
   protected:
     void SetUp() override
     {
