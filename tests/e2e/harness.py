@@ -15,10 +15,12 @@ LCD_W, LCD_H = 128, 64
 class Emulator:
     # Waits are generous: CI runs many emulators at once on a loaded machine;
     # a passing check returns as soon as it is true.
-    def __init__(self, binary, srcdir, datadir=True, tx_ini=None, probe=False, env=None):
+    def __init__(self, binary, srcdir, datadir=True, tx_ini=None, probe=False, env=None, held=()):
         # the test-only build reports its read-outs and buttons on the console
         self.binary = binary + "_probe" if probe else binary
         self.extra_env = env or {}
+        # keys pressed on the server before the emulator starts, held until released
+        self.held = tuple(held)
         self.defer_start = False
         self.out = None
         self.srcdir = srcdir
@@ -70,6 +72,8 @@ class Emulator:
                              stderr=subprocess.DEVNULL).returncode != 0 and time.time() < end:
             time.sleep(0.05)
         self._check_server()
+        for name in self.held:
+            subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
         self.out = open(os.path.join(self.work, "stdout.txt"), "wb")
         self.proc = subprocess.Popen([self.binary], cwd=self.work, env=self.env,
                                      stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
@@ -147,6 +151,16 @@ class Emulator:
         """Taps keys (xdotool key names: q, Return, Up, shift+q, apostrophe)."""
         self._xdo("windowfocus", "--sync", self.win)
         self._xdo("key", "--delay", str(delay_ms), *names)
+
+    def key_unfocused(self, *names, delay_ms=60):
+        """Sends keys to the window without focusing it first (FLTK then has
+        no focused widget to give them to)."""
+        self._xdo("key", "--window", self.win, "--delay", str(delay_ms), *names)
+
+    def hold_unfocused(self, name, ms):
+        self._xdo("keydown", "--window", self.win, name)
+        time.sleep(ms / 1000.0)
+        self._xdo("keyup", "--window", self.win, name)
 
     def hold(self, name, ms):
         self._xdo("windowfocus", "--sync", self.win)

@@ -74,6 +74,18 @@ int mywin::handle(int event)
     }
 }
 
+/* Every key event of the emulator's window goes to its key handler before
+ * FLTK routes it: with a read-out or no widget focused, FLTK would hand the
+ * key elsewhere, and an Escape that nobody took closes the window (FLTK's
+ * default). Here Escape is only ever EXIT. Other windows (the close dialog)
+ * get their events as usual. */
+static int dispatch_event(int event, Fl_Window *w)
+{
+    if (w == main_window && (event == FL_KEYDOWN || event == FL_KEYUP))
+        return main_window->handle(event);
+    return Fl::handle_(event, w);
+}
+
 static void close_window(Fl_Widget *widget, void *param)
 {
     (void)widget;
@@ -183,10 +195,15 @@ void LCD_Init(void)
         }
     }
     main_window->end();
+    Fl::event_dispatch(dispatch_event);
     main_window->show();
     main_window->callback(close_window);
     Fl::add_check(update_channels);
     Fl::wait();
+    /* A key already held when the window appears sends no key event: ENTER
+     * held at start-up (USB mode) is read from the keyboard's state. */
+    if (Fl::get_key(FL_Enter) || Fl::get_key(FL_KP_Enter))
+        EMU_KeyDown(FL_Enter, "\r", 0);
     gui.last_redraw = CLOCK_getms();
     gui.init = 1;
 }
