@@ -182,6 +182,9 @@ TEST_F(MixerEditor, ExpoAndDualRates)
     EXPECT_EQ(0xfe, MP.link_curves);
     EXPECT_TRUE(GUI_IsButtonEnabled(LabelSlot(EXPO_MID)));
     EXPECT_TRUE(Enabled(Value(EXPO_MID)));
+    GUI_SetSelected(GUI_ShowScrollableRowCol(View(), EXPO_SW1, 0));
+    GUI_RefreshScreen();
+    ExpectFrame("mixer_expo_midrate");
     Edit(EXPO_MIDSCALE);
     PressN(BUT_LEFT, 50);
     EXPECT_EQ("50", SelectedText());
