@@ -408,3 +408,22 @@ TEST_F(ModelPage, RestartOfABindingProtocolShowsTheBindingDialog)
     EXPECT_FALSE(PAGE_DialogVisible());
     EXPECT_EQ(0u, PROTOCOL_Binding());
 }
+
+/* The emulator test's path to a standard model (a fixed ID, as it has). */
+TEST_F(ModelPage, StandardModeThroughTheResetDialog)
+{
+    Model.fixed_id = 123456;
+    Open(PAGEID_MODEL);
+    Row(0);
+    Next(10);
+    EXPECT_EQ("Advanced", SelectedText());
+    Press(BUT_RIGHT);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    GUI_RefreshScreen();
+    ExpectFrame("dialog_stdmixer_setup");
+    Press(BUT_UP);
+    Press(BUT_ENTER);
+    EXPECT_EQ((u32)MIXER_STANDARD, Model.mixer_mode);
+    Tick();
+    ExpectFrame("model_setup_standard_fixedid");
+}
