@@ -1,6 +1,7 @@
 /* The shared rules of the nRF24L01 protocols (see the header). */
 #include "protocol/spi/nrf24_family.h"
 #include "clock.h"
+#include "misc.h"
 #include "mixer.h"
 #include "model.h"
 #include "music.h"
@@ -54,6 +55,58 @@ uintptr_t NRF24_Options(const char *const *table)
     return (uintptr_t)table;
 }
 
+void NRF24_SetUp(const struct NRF24L01_RegValue *table, int count, u8 bitrate)
+{
+    NRF24L01_Initialize();
+    NRF24L01_WriteRegisterTable(table, count);
+    NRF24L01_SetBitrate(bitrate);
+    NRF24L01_SetPower(Model.tx_power);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_07_IRQ_FLAGS);
+    NRF24L01_FlushTx();
+    NRF24L01_FlushRx();
+}
+
+void NRF24_SetAddress(const u8 *addr, int len)
+{
+    NRF24L01_WriteReg(NRF24L01_03_SETUP_AW, (u8)(len - 2));
+    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, addr, (u8)len);
+    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, addr, (u8)len);
+}
+
+void NRF24_IdBytes(u8 *out, int n)
+{
+    u32 s = PROTO_ModelIdState();
+    for (int i = 0; i < n; i++) {
+        if (i && i % 4 == 0)
+            PROTO_Advance(&s, 4);
+        out[i] = (u8)(s >> (8 * (i % 4)));
+    }
+}
+
+#define HOP_TRIES 64
+
+void NRF24_HopList(const u8 *id, int id_len, u8 *list, int count, u8 low, u8 high)
+{
+    int span = high - low + 1;
+    if (count > span)
+        count = span;
+    u32 s = PROTO_MODEL_ID_SEED;
+    for (int i = 0; i < id_len; i++)
+        rand32_r(&s, id[i]);
+    for (int k = 0; k < count; k++) {
+        int c = 0, taken = 1;
+        for (int tries = 0; tries < HOP_TRIES && taken; tries++) {
+            c = low + (int)(rand32_r(&s, 0) % (u32)span);
+            taken = memchr(list, c, (size_t)k) != NULL;
+        }
+        while (taken) { /* the next free channel above, round to low */
+            c = c == high ? low : c + 1;
+            taken = memchr(list, c, (size_t)k) != NULL;
+        }
+        list[k] = (u8)c;
+    }
+}
+
 void NRF24_BindCueStart(void) { MUSIC_Play(MUSIC_TELEMALARM1); }
 
 void NRF24_BindDone(int cue)
@@ -67,6 +120,14 @@ void NRF24_ApplyPower(u8 *tx_power)
 {
     if (PROTO_PowerChanged(tx_power))
         NRF24L01_SetPower(*tx_power);
+}
+
+void NRF24_Send(u8 channel, const u8 *packet, int len)
+{
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_07_IRQ_FLAGS);
+    NRF24L01_FlushTx();
+    NRF24L01_WritePayload(packet, (u8)len);
 }
 
 void NRF24_Trace(const char *head, const u8 *bytes, int from, int len)
@@ -107,6 +168,21 @@ enum NRF24_TxState NRF24_TxStatus(void)
     return NRF24_TX_PENDING;
 }
 
+enum NRF24_TxState NRF24_AckOutcome(u8 *looks)
+{
+    enum NRF24_TxState state = NRF24_TxStatus();
+    if (state == NRF24_TX_PENDING && ++*looks < NRF24_ACK_LOOKS)
+        return NRF24_TX_PENDING;
+    *looks = 0;
+    if (state != NRF24_TX_ACKED) {
+        /* flushed first: with MAX_RT cleared the chip would send it again */
+        NRF24L01_FlushTx();
+        NRF24L01_WriteReg(NRF24L01_07_STATUS, 1 << NRF24L01_07_MAX_RT);
+        return NRF24_TX_LOST;
+    }
+    return NRF24_TX_ACKED;
+}
+
 int NRF24_ReadAckPayload(u8 *buf, int max)
 {
     if (!(NRF24L01_ReadReg(NRF24L01_07_STATUS) & (1 << NRF24L01_07_RX_DR)))
@@ -143,7 +219,24 @@ s32 NRF24_Channel(int n) { return n >= 1 && n <= OUTPUT_CHANNEL_COUNT ? Channels
 
 int NRF24_On(int n) { return NRF24_Channel(n) > 0; }
 
+int NRF24_Present(int n) { return n >= 1 && n <= Model.num_channels; }
+
 s32 NRF24_Stick(int n, s32 low, s32 high)
 {
     return PROTO_ScaleLinear(PROTO_Limit(NRF24_Channel(n), -FULL_THROW, FULL_THROW), low, high);
+}
+
+u8 NRF24_Byte(int n)
+{
+    s32 ch = PROTO_Limit(NRF24_Channel(n), -FULL_THROW, FULL_THROW);
+    return (u8)((ch * 255 / FULL_THROW + 256) / 2);
+}
+
+u8 NRF24_Flags(const struct NRF24_Flag *flags, int count)
+{
+    u8 bits = 0;
+    for (int i = 0; i < count; i++)
+        if (NRF24_On(flags[i].channel))
+            bits |= flags[i].bit;
+    return bits;
 }

@@ -2,21 +2,25 @@
  * only what is its own and calls these for the rest:
  *
  *  start      NRF24_Start (stop the timer, clear the state, note the power),
- *             set up the chip, derive ids, then NRF24_Arm (bind state,
- *             first timer call)
+ *             set up the chip (NRF24_SetUp, NRF24_SetAddress), derive ids,
+ *             then NRF24_Arm (bind state, first timer call)
  *  ids        PROTO_ModelIdState / PROTO_Advance (family.h): the 0xB2C54A2F
- *             recipe, fed with Model.fixed_id when it is nonzero
+ *             recipe, fed with Model.fixed_id when it is nonzero;
+ *             NRF24_IdBytes takes any number of bytes from it, NRF24_HopList
+ *             a hop list from the id bytes
  *  bind       NRF24_BindCueStart at the start of the bind phase,
  *             NRF24_BindDone at its end (bind state cleared, optional cue)
- *  packets    NRF24_ApplyPower after each packet (a power change takes effect
- *             on the next packet); NRF24_Trace for the per-packet console line
+ *  packets    NRF24_Send; NRF24_ApplyPower after each packet (a power change
+ *             takes effect on the next packet); NRF24_Trace for the
+ *             per-packet console line
  *  status     NRF24_WaitSent ("Packet not sent yet", 100 us retries) and
+ *             NRF24_AckOutcome (500 us looks at an acknowledged packet),
  *             NRF24_TxStatus / NRF24_ReadAckPayload for acknowledged links
  *  chip       NRF24_SwitchBanks: the BK2421 check and its bank-1 set-up
  *  commands   NRF24_DefaultCmd answers what a protocol does not answer itself
- *  channels   NRF24_Channel, NRF24_On, NRF24_Stick; the conversions every chip
- *             shares (linear, pulse width, sign-magnitude, split 10-bit)
- *             are in family.h
+ *  channels   NRF24_Channel, NRF24_On, NRF24_Present, NRF24_Stick, NRF24_Byte,
+ *             NRF24_Flags; the conversions every chip shares (linear, pulse
+ *             width, sign-magnitude, split 10-bit) are in family.h
  *
  * Channel values are s32 with full throw at +-10000; channel n counts from 1
  * in the protocol's channel order. */
@@ -24,6 +28,7 @@
 #include "common.h"
 #include "protocol/protocol.h"
 #include "protocol/spi/family.h"
+#include "protocol/spi/nrf24l01.h"
 
 /* ---- life cycle ---- */
 
@@ -43,6 +48,29 @@ uintptr_t NRF24_DefaultCmd(enum ProtoCmds cmd);
  * number) and returns the table. */
 uintptr_t NRF24_Options(const char *const *table);
 
+/* ---- chip set-up ---- */
+
+/* The start most of the family shares: driver state to its start values,
+ * the protocol's register table, the bit rate and the model's power, the
+ * interrupt flags cleared and both FIFOs flushed. The addresses and the mode
+ * follow. */
+void NRF24_SetUp(const struct NRF24L01_RegValue *table, int count, u8 bitrate);
+/* `len` (3-5) address bytes as the transmit address and as pipe 0's receive
+ * address, where acknowledges come back; SETUP_AW from the length. */
+void NRF24_SetAddress(const u8 *addr, int len);
+
+/* ---- ids and hop lists ---- */
+
+/* `n` id bytes from the model recipe (PROTO_ModelIdState): the four bytes of
+ * the state, low first, then four advances before each further four. */
+void NRF24_IdBytes(u8 *out, int n);
+/* `count` distinct radio channels in low .. high from the id bytes: a state
+ * from 0xB2C54A2F with the id bytes fed in, then for each entry the state
+ * advanced until low + state % (high - low + 1) is a channel not yet in the
+ * list (after 64 tries the next free channel above it). A receiver that
+ * has the id can derive the same list. */
+void NRF24_HopList(const u8 *id, int id_len, u8 *list, int count, u8 low, u8 high);
+
 /* ---- binding ---- */
 
 void NRF24_BindCueStart(void);
@@ -51,6 +79,9 @@ void NRF24_BindDone(int cue);
 
 /* ---- packets ---- */
 
+/* One plain payload: the radio channel, the interrupt flags cleared, the
+ * transmit FIFO flushed and the packet written. */
+void NRF24_Send(u8 channel, const u8 *packet, int len);
 /* Applies a change of Model.tx_power; `tx_power` holds the power last applied. */
 void NRF24_ApplyPower(u8 *tx_power);
 /* One console line: `head`, then " %02x" for bytes[from .. len-1], then a line
@@ -73,6 +104,17 @@ void NRF24_Trace(const char *head, const u8 *bytes, int from, int len);
 u16 NRF24_WaitSent(u8 *tries);
 
 enum NRF24_TxState { NRF24_TX_PENDING = 0, NRF24_TX_ACKED, NRF24_TX_LOST };
+/* Looks at an unacknowledged packet before it counts as lost: the chip
+ * decides within its retransmits (at most 15 x 4 ms), so only a chip that
+ * never reports (the bus without a chip) uses them up. */
+#define NRF24_ACK_LOOKS 20
+/* The outcome of the last packet on an auto-acknowledged link, for a protocol
+ * that looks at it every NRF24_ACK_RETRY us: pending (look again), acknowledged,
+ * or lost: the chip's retransmits ran out, or `looks` reached NRF24_ACK_LOOKS.
+ * A lost packet is dropped (transmit FIFO flushed, MAX_RT cleared) so that
+ * the chip sends again; `looks` counts the looks at the current packet and
+ * starts again at 0 with an outcome. */
+enum NRF24_TxState NRF24_AckOutcome(u8 *looks);
 /* The state of the last packet on an auto-acknowledged link: acknowledged
  * (TX_DS), lost after the chip's retransmits (MAX_RT), or still pending. The
  * flags are left for the caller to clear. */
@@ -102,6 +144,20 @@ int NRF24_SwitchBanks(const struct NRF24_BankReg *table, int count);
 s32 NRF24_Channel(int n);
 /* 1 when channel n is above 0 (a switch flag). */
 int NRF24_On(int n);
+/* 1 when channel n is within the model's channel count (Model.num_channels):
+ * protocols send a fixed value in place of a channel the model leaves out. */
+int NRF24_Present(int n);
 /* Channel n held to full throw, then scaled onto low .. high (high < low runs
  * backwards): the stick values most of the family send. */
 s32 NRF24_Stick(int n, s32 low, s32 high);
+/* Channel n held to full throw as one byte, (ch * 255 / 10000 + 256) / 2:
+ * 0 ... 255, 128 at the centre. */
+u8 NRF24_Byte(int n);
+
+/* A switch flag: `bit` is set when channel `channel` is above 0. */
+struct NRF24_Flag {
+    u8 channel;
+    u8 bit;
+};
+/* The flags of a table, ORed together. */
+u8 NRF24_Flags(const struct NRF24_Flag *flags, int count);

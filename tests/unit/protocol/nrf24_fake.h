@@ -13,7 +13,10 @@
  *   hold_tx       nothing leaves while set ("the packet has not left yet")
  *   acks          outcome of each auto-acknowledged packet, oldest first (an
  *                 acknowledge may carry a payload, which lands in the receive
- *                 FIFO); when empty every packet is acknowledged (ack_default)
+ *                 FIFO, and retransmits before it); when empty every packet
+ *                 is acknowledged (ack_default). OBSERVE_TX counts as the chip
+ *                 does: lost packets in the high nibble, the retransmits of
+ *                 the last packet in the low one
  *   replies       receiver packets: one is delivered each time the chip enters
  *                 powered receive mode
  *   receive()     puts a packet into the receive FIFO at once
@@ -128,7 +131,8 @@ struct NrfPacket {
 
 struct NrfAck {
     bool acked;
-    NrfBytes payload; /* acknowledge payload, if any */
+    NrfBytes payload;   /* acknowledge payload, if any */
+    u8 retransmits = 0; /* of an acknowledged packet: ARC_CNT of OBSERVE_TX */
 };
 
 struct FakeNrf24 {
@@ -323,6 +327,8 @@ struct FakeNrf24 {
                 break;
             }
             flags |= 1 << NRF24L01_07_TX_DS;
+            u8 &observe = regs[NRF24L01_08_OBSERVE_TX][0];
+            observe = (u8)((observe & 0xF0) | (auto_ack ? (outcome.retransmits & 0x0F) : 0));
             tx_fifo.pop_front();
             tx_noack.pop_front();
             if (!outcome.payload.empty())

@@ -7,6 +7,7 @@
 #include "nrf24_fake.h"
 #include "protocol/spi/nrf24_family.h"
 #include "tx.h"
+#include <algorithm>
 #include <functional>
 
 class Nrf24Family : public ::testing::Test
@@ -230,4 +231,144 @@ TEST_F(Nrf24Family, OptionsOutOfRangeGoBackToTheirDefaults)
         EXPECT_EQ(c.out[2], Model.proto_opts[2]);
         EXPECT_EQ(99, Model.proto_opts[3]);
     }
+}
+
+TEST_F(Nrf24Family, SetUpAndAddress)
+{
+    static const struct NRF24L01_RegValue table[] = {{NRF24L01_01_EN_AA, 0x01}, {NRF24L01_05_RF_CH, 0x22}};
+    Model.tx_power = TXPOWER_100mW;
+    NRF24_SetUp(table, 2, NRF24L01_BR_250K);
+    const u8 addr[4] = {0x11, 0x22, 0x33, 0x44};
+    NRF24_SetAddress(addr, 4);
+    const std::vector<NrfXact> want = {
+        NW(0x01, {0x01}),
+        NW(0x05, {0x22}), /* the table */
+        NW(0x06, {0x27}),
+        NW(0x06, {0x27}), /* 250 kbit/s, then RF_PWR 3 (already there) */
+        NW(0x07, {0x70}),
+        NC(0xE1),
+        NC(0xE2),
+        NW(0x03, {0x02}),
+        NW(0x10, {0x11, 0x22, 0x33, 0x44}),
+        NW(0x0A, {0x11, 0x22, 0x33, 0x44}),
+    };
+    EXPECT_EQ(want, nrf_xacts());
+    EXPECT_EQ(4, chip.address_width());
+}
+
+TEST_F(Nrf24Family, SendWritesChannelClearsAndPayload)
+{
+    const u8 pl[3] = {9, 8, 7};
+    NRF24L01_SetTxRxMode(TX_EN);
+    size_t from = test_bus.size();
+    NRF24_Send(42, pl, 3);
+    EXPECT_EQ((std::vector<NrfXact>{NW(0x05, {42}), NW(0x07, {0x70}), NC(0xE1), NC(0xA0, {9, 8, 7})}), nrf_xacts(from));
+    ASSERT_EQ(1u, chip.sent.size());
+    EXPECT_EQ(42, chip.sent[0].channel);
+}
+
+TEST_F(Nrf24Family, IdBytesFollowTheModelRecipe)
+{
+    for (u32 fixed : {0u, 123456u}) {
+        Model.fixed_id = fixed;
+        u32 s = PROTO_ModelIdState();
+        u8 id[9];
+        NRF24_IdBytes(id, 9);
+        for (int i = 0; i < 9; i++) {
+            if (i == 4 || i == 8)
+                PROTO_Advance(&s, 4);
+            EXPECT_EQ((u8)(s >> (8 * (i % 4))), id[i]) << "byte " << i << " fixed id " << fixed;
+        }
+    }
+    Model.fixed_id = 0;
+    u8 a[5], b[5];
+    NRF24_IdBytes(a, 5);
+    Model.fixed_id = 1;
+    NRF24_IdBytes(b, 5);
+    EXPECT_NE(0, memcmp(a, b, 5)) << "a fixed id gives other bytes";
+}
+
+TEST_F(Nrf24Family, HopListsAreDistinctInRangeAndFollowTheId)
+{
+    struct {
+        u8 count, low, high;
+    } cases[] = {{16, 0, 79}, {4, 2, 77}, {20, 10, 29}, {15, 0, 14}, {30, 5, 14}};
+    const u8 id[5] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    for (auto &c : cases) {
+        u8 list[32], again[32];
+        memset(list, 0xEE, sizeof(list));
+        NRF24_HopList(id, 5, list, c.count, c.low, c.high);
+        int n = std::min<int>(c.count, c.high - c.low + 1);
+        std::vector<bool> seen(256);
+        for (int i = 0; i < n; i++) {
+            EXPECT_GE(list[i], c.low) << i;
+            EXPECT_LE(list[i], c.high) << i;
+            EXPECT_FALSE(seen[list[i]]) << "channel " << (int)list[i] << " twice";
+            seen[list[i]] = true;
+        }
+        EXPECT_EQ(0xEE, list[n]) << "never more than the range holds";
+        NRF24_HopList(id, 5, again, c.count, c.low, c.high);
+        EXPECT_EQ(0, memcmp(list, again, (size_t)n)) << "the same id, the same list";
+    }
+    /* another id, another list */
+    const u8 other[5] = {0x12, 0x34, 0x56, 0x78, 0x9B};
+    u8 a[16], b[16];
+    NRF24_HopList(id, 5, a, 16, 0, 79);
+    NRF24_HopList(other, 5, b, 16, 0, 79);
+    EXPECT_NE(0, memcmp(a, b, 16));
+}
+
+TEST_F(Nrf24Family, AckOutcomeLooksThenDecides)
+{
+    const u8 pl[2] = {1, 2};
+    NRF24L01_WriteReg(NRF24L01_01_EN_AA, 0x01);
+    NRF24L01_SetTxRxMode(TX_EN);
+    u8 looks = 0;
+    /* acknowledged */
+    chip.acks = {{true, {}}, {false, {}}};
+    NRF24_Send(5, pl, 2);
+    EXPECT_EQ(NRF24_TX_ACKED, NRF24_AckOutcome(&looks));
+    /* lost after the retransmits: dropped, so that the next one leaves */
+    NRF24_Send(5, pl, 2);
+    size_t from = test_bus.size();
+    EXPECT_EQ(NRF24_TX_LOST, NRF24_AckOutcome(&looks));
+    EXPECT_EQ((std::vector<NrfXact>{NR(0x07, {0x1E}), NC(0xE1), NW(0x07, {0x10})}), nrf_xacts(from));
+    EXPECT_EQ(2u, chip.sent.size()) << "not sent again";
+    EXPECT_TRUE(chip.tx_fifo.empty());
+    NRF24_Send(5, pl, 2);
+    EXPECT_EQ(3u, chip.sent.size());
+    EXPECT_EQ(NRF24_TX_ACKED, NRF24_AckOutcome(&looks));
+    /* a chip that never decides: pending for the looks, then lost */
+    chip.hold_tx = true;
+    NRF24_Send(5, pl, 2);
+    for (int i = 1; i < NRF24_ACK_LOOKS; i++)
+        ASSERT_EQ(NRF24_TX_PENDING, NRF24_AckOutcome(&looks)) << "look " << i;
+    EXPECT_EQ(NRF24_TX_LOST, NRF24_AckOutcome(&looks));
+    EXPECT_EQ(0, looks);
+    EXPECT_TRUE(chip.tx_fifo.empty());
+}
+
+TEST_F(Nrf24Family, ByteFlagsAndPresentChannels)
+{
+    struct {
+        s32 ch;
+        u8 byte;
+    } bytes[] = {{0, 128}, {-1, 128}, {-40, 127}, {10000, 255}, {-10000, 0}, {20000, 255}, {-20000, 0}, {5000, 191}};
+    for (auto &c : bytes) {
+        Channels[2] = c.ch;
+        EXPECT_EQ(c.byte, NRF24_Byte(3)) << c.ch;
+    }
+    static const struct NRF24_Flag flags[] = {{5, 0x01}, {6, 0x10}, {12, 0x80}};
+    Channels[4] = 1;
+    Channels[5] = 0;
+    Channels[11] = 300;
+    EXPECT_EQ(0x81, NRF24_Flags(flags, 3));
+    Channels[5] = 2;
+    EXPECT_EQ(0x91, NRF24_Flags(flags, 3));
+    EXPECT_EQ(0x00, NRF24_Flags(flags, 0));
+    Model.num_channels = 6;
+    EXPECT_TRUE(NRF24_Present(1));
+    EXPECT_TRUE(NRF24_Present(6));
+    EXPECT_FALSE(NRF24_Present(7));
+    EXPECT_FALSE(NRF24_Present(0));
 }
