@@ -79,7 +79,7 @@ static u8 parse_box_value(const char *section, const char *value)
 /* Up to five 16-bit numbers; *rest is left at the first character that is
  * not part of the list. Only the end of the value completes a number in
  * progress. */
-static int parse_numbers(const char *value, s16 *out, const char **rest)
+static int parse_numbers(const char *value, s32 *out, const char **rest)
 {
     int count = 0, neg = 0, have = 0;
     s32 num = 0;
@@ -94,7 +94,7 @@ static int parse_numbers(const char *value, s16 *out, const char **rest)
             neg = 1;
         } else if (c == ',') {
             if (count < 5)
-                out[count++] = (s16)(neg ? -num : num);
+                out[count++] = neg ? -num : num;
             num = 0;
             neg = 0;
             have = 0;
@@ -109,7 +109,7 @@ static int parse_numbers(const char *value, s16 *out, const char **rest)
         }
     }
     if (have && count < 5)
-        out[count++] = (s16)(neg ? -num : num);
+        out[count++] = neg ? -num : num;
     *rest = p;
     return count;
 }
@@ -151,12 +151,22 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
         type++;
     if (type == ELEM_LAST)
         return 1;
-    s16 data[6] = {0, 0, 0, 0, 0, 0};
+    s32 nums[5] = {0, 0, 0, 0, 0};
     const char *rest;
-    int count = parse_numbers(value, data, &rest);
+    int count = parse_numbers(value, nums, &rest);
     if (count < 2) {
         tfp_printf("Could not parse coordinates from %s=%s\n", name, value);
         return 1;
+    }
+    /* x and y have 9 bits, the other numbers (toggle icons, a trim's number)
+     * a byte: a number beyond is limited, not wrapped round */
+    s16 data[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < count; i++) {
+        s32 hi = i < 2 ? 0x1FF : 0xFF;
+        s32 v = nums[i] < 0 ? 0 : nums[i] > hi ? hi : nums[i];
+        if (v != nums[i])
+            tfp_printf("%s: %s=%s: %d is out of range, %d used\n", section, name, value, (int)nums[i], (int)v);
+        data[i] = (s16)v;
     }
     /* the name, if any, follows the comma after the last number */
     const char *text = rest;

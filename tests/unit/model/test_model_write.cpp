@@ -156,6 +156,12 @@ TEST_F(ModelSave, LayoutNumbersEndAtTheFirstOtherCharacter)
         {"V-trim=120,8,2", ELEM_VTRIM, 120, 8, 2, ""},
         {"V-trim=120,8,2x", ELEM_VTRIM, 120, 8, 0, ""},
         {"Battery=100,1", ELEM_BATTERY, 100, 1, 0, ""},
+        /* numbers beyond their field are limited, not wrapped (600 became 88) */
+        {"Battery=600,1", ELEM_BATTERY, 511, 1, 0, "gui-128x64: Battery=600,1: 600 is out of range, 511 used\n"},
+        {"Battery=-5,70000", ELEM_BATTERY, 0, 511, 0,
+         "gui-128x64: Battery=-5,70000: -5 is out of range, 0 used\n"
+         "gui-128x64: Battery=-5,70000: 70000 is out of range, 511 used\n"},
+        {"V-trim=120,8,300", ELEM_VTRIM, 120, 8, 255, "gui-128x64: V-trim=120,8,300: 300 is out of range, 255 used\n"},
     };
     for (const Case &c : cases) {
         Write("layout/probe.ini", std::string("[gui-128x64]\n") + c.line + "\n");

@@ -135,6 +135,20 @@ TEST_F(SmallPages, DebugLogShowsNewestFirst)
     ExpectFrame("debuglog_later");
 }
 
+TEST_F(SmallPages, LongDebugLogLinesStopBeforeTheScrollBar)
+{
+    tfp_printf("short\n");
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_DEBUGLOG, 0);
+    GUI_RefreshScreen();
+    std::string bar = Area(124, 11, 4, 53);
+    tfp_printf("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\n");
+    Tick();
+    EXPECT_GT(CountOn(5, 11, 119, 20), 50) << "the long line is shown";
+    EXPECT_EQ(bar, Area(124, 11, 4, 53)) << "the scroll bar is untouched";
+}
+
 TEST_F(SmallPages, UsbPageOffState)
 {
     Start();
