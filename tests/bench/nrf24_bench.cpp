@@ -1,14 +1,17 @@
 /* Cost of the nRF24L01 protocols' timer callbacks: one packet period each
  * (Bayang: build, XN297 frame, write, modes and the console trace, and with
- * telemetry the four receive checks; SymaX: build, write and trace), on the
- * bus without a chip that the desktop has (every byte echoed).
+ * telemetry the four receive checks; SymaX: build, write and trace; the other
+ * rows as their protocol files say), on the bus without a chip that the
+ * desktop has (every byte echoed).
  *
  *   nrf24_bench                                   Google Benchmark timings
- *   nrf24_bench --packets N bayang|bayang-telem|symax
- *                  N packet periods after the bind and nothing else, for
- *                  callgrind: the difference of two runs with different N,
- *                  divided by the difference in N, is the instruction count
- *                  of one packet. */
+ *   nrf24_bench --packets N NAME
+ *                  N packet periods of the row NAME after the bind and nothing
+ *                  else, for callgrind: the difference of two runs with
+ *                  different N, divided by the difference in N, is the
+ *                  instruction count of one packet.
+ *
+ * One row per protocol and format: add yours to `rows`. */
 #include "clock.h"
 #include "mixer.h"
 #include "model.h"
@@ -17,6 +20,7 @@
 #include "testhost.h"
 #include "tx.h"
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -24,62 +28,87 @@
 volatile u8 priority_ready;
 void medium_priority_cb(void) {}
 
-enum Kind { BAYANG = 0, BAYANG_TELEM, SYMAX };
+struct Row {
+    const char *name;
+    int protocol;
+    ProtoCmdFunc cmds;
+    s16 option0;
+    int calls_per_packet; /* timer callbacks in one packet period */
+    int bind_calls;       /* callbacks that take the protocol past its bind */
+};
 
-/* Callbacks per packet period: 900 us / 450, 2250 us / 450, 4000 us / 4000. */
-static const int calls_per_packet[3] = {2, 5, 1};
+static const Row rows[] = {
+    /* 900 us / 450 */
+    {"bayang", PROTOCOL_BAYANG, Bayang_Cmds, 0, 2, 40},
+    /* 2250 us / 450 */
+    {"bayang-telem", PROTOCOL_BAYANG, Bayang_Cmds, 1, 5, 40},
+    /* 4000 us / 4000 */
+    {"symax", PROTOCOL_SymaX, SYMAX_Cmds, 0, 1, 40},
+};
 
-static void setup(int kind)
+static const Row *find(const char *name)
+{
+    for (const Row &r : rows)
+        if (!strcmp(r.name, name))
+            return &r;
+    return nullptr;
+}
+
+static void setup(const Row &r)
 {
     TEST_Reset();
     memset(&Model, 0, sizeof(Model));
     memset(&Transmitter, 0, sizeof(Transmitter));
     Transmitter.module_enable[NRF24L01].port = 0xAAAAAAAAu;
-    Model.protocol = kind == SYMAX ? PROTOCOL_SymaX : PROTOCOL_BAYANG;
+    Model.protocol = (u8)r.protocol;
     Model.num_channels = 10;
     Model.fixed_id = 123456;
     Model.tx_power = TXPOWER_150mW;
-    Model.proto_opts[0] = kind == BAYANG_TELEM ? 1 : 0;
+    Model.proto_opts[0] = r.option0;
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
         Channels[i] = (i * 1733) % 20000 - 10000;
     proto_state = PROTO_INIT | PROTO_READY;
-    (kind == SYMAX ? SYMAX_Cmds : Bayang_Cmds)(PROTOCMD_INIT);
+    r.cmds(PROTOCMD_INIT);
     /* through the bind, so that only data packets are measured */
-    for (int i = 0; i < 40; i++)
+    for (int i = 0; i < r.bind_calls; i++)
         timer_callback();
     test_bus.clear();
     TEST_ClearConsole();
 }
 
-static void one_packet(int kind)
+static void one_packet(const Row &r)
 {
-    for (int i = 0; i < calls_per_packet[kind]; i++)
+    for (int i = 0; i < r.calls_per_packet; i++)
         timer_callback();
     /* the recording bus and console keep their capacity */
     test_bus.clear();
     TEST_ClearConsole();
 }
 
-static void BM_Nrf24Packet(benchmark::State &state)
+static void BM_Nrf24Packet(benchmark::State &state, const Row *r)
 {
-    int kind = (int)state.range(0);
-    setup(kind);
+    setup(*r);
     for (auto _ : state)
-        one_packet(kind);
+        one_packet(*r);
     CLOCK_StopTimer();
 }
-BENCHMARK(BM_Nrf24Packet)->Arg(BAYANG)->Arg(BAYANG_TELEM)->Arg(SYMAX)->ArgName("bayang_bayangtelem_symax");
 
 int main(int argc, char **argv)
 {
     if (argc >= 4 && strcmp(argv[1], "--packets") == 0) {
-        int kind = !strcmp(argv[3], "symax") ? SYMAX : !strcmp(argv[3], "bayang-telem") ? BAYANG_TELEM : BAYANG;
-        setup(kind);
+        const Row *r = find(argv[3]);
+        if (!r) {
+            fprintf(stderr, "no row %s\n", argv[3]);
+            return 2;
+        }
+        setup(*r);
         long n = atol(argv[2]);
         for (long i = 0; i < n; i++)
-            one_packet(kind);
+            one_packet(*r);
         return 0;
     }
+    for (const Row &r : rows)
+        benchmark::RegisterBenchmark((std::string("BM_Nrf24Packet/") + r.name).c_str(), BM_Nrf24Packet, &r);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -63,6 +63,14 @@ int PROTO_Split10Bit(const u16 *values, int count, u8 *out)
 
 s32 PROTO_Limit(s32 value, s32 low, s32 high) { return value < low ? low : value > high ? high : value; }
 
+u8 PROTO_Sum8(const u8 *bytes, int n)
+{
+    u8 sum = 0;
+    for (int i = 0; i < n; i++)
+        sum = (u8)(sum + bytes[i]);
+    return sum;
+}
+
 int PROTO_PowerChanged(u8 *applied)
 {
     if (Model.tx_power == *applied)

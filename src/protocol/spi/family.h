@@ -49,6 +49,8 @@ u8 PROTO_SignMagnitude(s32 ch);
  * bytes; returns that number. */
 int PROTO_Split10Bit(const u16 *values, int count, u8 *out);
 s32 PROTO_Limit(s32 value, s32 low, s32 high);
+/* The 8-bit sum of `n` bytes: the check byte of many receivers' packets. */
+u8 PROTO_Sum8(const u8 *bytes, int n);
 
 /* 1 when Model.tx_power differs from `*applied`, which then takes the new
  * value: the caller sets its chip's power. */

@@ -6,6 +6,7 @@
 #include "model.h"
 #include "music.h"
 #include "protocol/spi/nrf24l01.h"
+#include "protocol/spi/xn297.h"
 
 #define FULL_THROW 10000
 #define TRACE_LINE 160 /* a head and 31 bytes */
@@ -122,12 +123,50 @@ void NRF24_ApplyPower(u8 *tx_power)
         NRF24L01_SetPower(*tx_power);
 }
 
-void NRF24_Send(u8 channel, const u8 *packet, int len)
+/* Before a payload: the channel, the flags cleared, the FIFO empty. */
+static void prepare_send(u8 channel)
 {
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
     NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_07_IRQ_FLAGS);
     NRF24L01_FlushTx();
+}
+
+void NRF24_Send(u8 channel, const u8 *packet, int len)
+{
+    prepare_send(channel);
     NRF24L01_WritePayload(packet, (u8)len);
+}
+
+void NRF24_SendXN297(u8 channel, const u8 *packet, int len)
+{
+    prepare_send(channel);
+    XN297_WritePayload(packet, len);
+}
+
+/* CONFIG flags of an XN297 link: powered up, XN297 CRC, transmit or receive. */
+#define XN297_TX_FLAGS 0x0E
+#define XN297_RX_FLAGS 0x0F
+
+void NRF24_SetMode(enum TXRX_State mode, enum NRF24_Air air)
+{
+    NRF24L01_SetTxRxMode(mode);
+    if (air == NRF24_XN297 && mode != TXRX_OFF)
+        XN297_Configure(mode == RX_EN ? XN297_RX_FLAGS : XN297_TX_FLAGS);
+}
+
+int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air)
+{
+    if (!(NRF24L01_ReadReg(NRF24L01_07_STATUS) & (1 << NRF24L01_07_RX_DR)))
+        return 0;
+    if (len > NRF24L01_MAX_PAYLOAD)
+        len = NRF24L01_MAX_PAYLOAD;
+    if (air == NRF24_XN297)
+        XN297_ReadPayload(buf, len);
+    else
+        NRF24L01_ReadPayload(buf, (u8)len);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_07_IRQ_FLAGS);
+    NRF24L01_FlushRx();
+    return 1;
 }
 
 void NRF24_Trace(const char *head, const u8 *bytes, int from, int len)

@@ -10,9 +10,11 @@
  *             a hop list from the id bytes
  *  bind       NRF24_BindCueStart at the start of the bind phase,
  *             NRF24_BindDone at its end (bind state cleared, optional cue)
- *  packets    NRF24_Send; NRF24_ApplyPower after each packet (a power change
- *             takes effect on the next packet); NRF24_Trace for the
- *             per-packet console line
+ *  packets    NRF24_Send (plain) or NRF24_SendXN297; NRF24_ApplyPower after
+ *             each packet (a power change takes effect on the next packet);
+ *             NRF24_Trace for the per-packet console line
+ *  listening  NRF24_SetMode (transmit or receive, plain or XN297),
+ *             NRF24_TakeReply for what the receiver sent
  *  status     NRF24_WaitSent ("Packet not sent yet", 100 us retries) and
  *             NRF24_AckOutcome (500 us looks at an acknowledged packet),
  *             NRF24_TxStatus / NRF24_ReadAckPayload for acknowledged links
@@ -82,6 +84,8 @@ void NRF24_BindDone(int cue);
 /* One plain payload: the radio channel, the interrupt flags cleared, the
  * transmit FIFO flushed and the packet written. */
 void NRF24_Send(u8 channel, const u8 *packet, int len);
+/* The same as an XN297 frame (xn297.h), behind the XN297 address last set. */
+void NRF24_SendXN297(u8 channel, const u8 *packet, int len);
 /* Applies a change of Model.tx_power; `tx_power` holds the power last applied. */
 void NRF24_ApplyPower(u8 *tx_power);
 /* One console line: `head`, then " %02x" for bytes[from .. len-1], then a line
@@ -124,6 +128,19 @@ enum NRF24_TxState NRF24_TxStatus(void);
  * none is there. A width the chip reports above 32 is a corrupt frame: the
  * FIFO is flushed and 0 returned. */
 int NRF24_ReadAckPayload(u8 *buf, int max);
+
+/* ---- listening ---- */
+
+/* How the receiver hears: plain nRF24L01 frames (the chip's address and CRC)
+ * or XN297 frames built by the emulation (xn297.h). */
+enum NRF24_Air { NRF24_PLAIN = 0, NRF24_XN297 = 1 };
+/* Transmit or receive mode (NRF24L01_SetTxRxMode); on an XN297 link the
+ * chip's CRC is then switched off again and the XN297 CRC on (XN297_Configure). */
+void NRF24_SetMode(enum TXRX_State mode, enum NRF24_Air air);
+/* A packet waiting in the receive FIFO (RX_DR): reads `len` bytes (at most 32)
+ * into `buf`, undoing the XN297 bit order and scrambling on an XN297 link,
+ * clears the flags, flushes the FIFO and returns 1; 0 when nothing came. */
+int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air);
 
 /* ---- BK2421 ---- */
 

@@ -136,3 +136,11 @@ TEST_F(Family, PowerChangedOnlyWhenTheModelsPowerMoves)
     EXPECT_EQ(TXPOWER_150mW, applied);
     EXPECT_EQ(0, PROTO_PowerChanged(&applied));
 }
+
+TEST_F(Family, Sum8WrapsAtEightBits)
+{
+    const u8 bytes[] = {0xFF, 0x02, 0x80, 0x80, 0x10};
+    EXPECT_EQ(0x11, PROTO_Sum8(bytes, 5));
+    EXPECT_EQ(0x01, PROTO_Sum8(bytes, 2));
+    EXPECT_EQ(0x00, PROTO_Sum8(bytes, 0));
+}

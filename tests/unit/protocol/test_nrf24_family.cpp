@@ -6,7 +6,9 @@
 #include "model.h"
 #include "nrf24_fake.h"
 #include "protocol/spi/nrf24_family.h"
+#include "protocol/spi/xn297.h"
 #include "tx.h"
+#include "xn297_decode.h"
 #include <algorithm>
 #include <functional>
 
@@ -371,4 +373,56 @@ TEST_F(Nrf24Family, ByteFlagsAndPresentChannels)
     EXPECT_TRUE(NRF24_Present(6));
     EXPECT_FALSE(NRF24_Present(7));
     EXPECT_FALSE(NRF24_Present(0));
+}
+
+TEST_F(Nrf24Family, ModesOfAnXn297LinkKeepTheChipsCrcOff)
+{
+    NRF24_SetMode(TX_EN, NRF24_XN297);
+    EXPECT_EQ(0x02, chip.config());
+    NRF24_SetMode(RX_EN, NRF24_XN297);
+    EXPECT_EQ(0x03, chip.config());
+    NRF24_SetMode(TX_EN, NRF24_PLAIN);
+    EXPECT_EQ(0x0E, chip.config());
+    NRF24_SetMode(RX_EN, NRF24_PLAIN);
+    EXPECT_EQ(0x0F, chip.config());
+    NRF24_SetMode(TXRX_OFF, NRF24_XN297);
+    EXPECT_EQ(0x08, chip.config()) << "powered down, nothing more";
+}
+
+TEST_F(Nrf24Family, SendAnXn297Frame)
+{
+    const u8 pl[4] = {0x01, 0x80, 0x3C, 0xFF};
+    const u8 addr[5] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
+    XN297_SetTXAddr(addr, 5);
+    NRF24_SetMode(TX_EN, NRF24_XN297);
+    size_t from = test_bus.size();
+    NRF24_SendXN297(7, pl, 4);
+    auto xs = nrf_xacts(from);
+    ASSERT_EQ(4u, xs.size());
+    EXPECT_EQ((std::vector<NrfXact>{NW(0x05, {7}), NW(0x07, {0x70}), NC(0xE1)}),
+              std::vector<NrfXact>(xs.begin(), xs.begin() + 3));
+    ASSERT_EQ(1u, chip.sent.size());
+    XnFrame f = xn297_decode(chip.sent[0], 5, 4, true, true);
+    EXPECT_TRUE(f.preamble_ok && f.length_ok && f.crc_ok);
+    EXPECT_EQ(NrfBytes(addr, addr + 5), f.address);
+    EXPECT_EQ(NrfBytes(pl, pl + 4), f.payload);
+    EXPECT_EQ(7, chip.sent[0].channel);
+}
+
+TEST_F(Nrf24Family, TakeReplyReadsWhatCameAndClearsTheWay)
+{
+    u8 buf[6] = {};
+    EXPECT_EQ(0, NRF24_TakeReply(buf, 6, NRF24_PLAIN)) << "nothing came";
+    chip.receive({1, 2, 3, 4, 5, 6});
+    chip.receive({9, 9, 9, 9, 9, 9});
+    EXPECT_EQ(1, NRF24_TakeReply(buf, 6, NRF24_PLAIN));
+    EXPECT_EQ((NrfBytes{1, 2, 3, 4, 5, 6}), NrfBytes(buf, buf + 6));
+    EXPECT_TRUE(chip.rx_fifo.empty()) << "the FIFO is flushed";
+    EXPECT_FALSE(NRF24L01_GetStatus() & 0x70) << "and the flags cleared";
+
+    const u8 addr[5] = {1, 2, 3, 4, 5};
+    XN297_SetTXAddr(addr, 5);
+    chip.receive(xn297_encode_reply({0xA5, 0x10, 0x00, 0xFF, 0x3C, 0x81}, 5, true));
+    EXPECT_EQ(1, NRF24_TakeReply(buf, 6, NRF24_XN297));
+    EXPECT_EQ((NrfBytes{0xA5, 0x10, 0x00, 0xFF, 0x3C, 0x81}), NrfBytes(buf, buf + 6));
 }
