@@ -82,10 +82,14 @@ void BUTTON_Handler(void)
     if (now < last_button_time)
         return;
     u32 b = ScanButtons();
-    u32 pressed = b & ~last_buttons;
-    u32 released = ~b & last_buttons;
-    if (b != last_buttons)
+    u32 prev = last_buttons;
+    u32 pressed = b & ~prev;
+    u32 released = ~b & prev;
+    if (b != prev)
         last_button_time = now;
+    /* A callback may run a loop of its own that scans again (the stick
+     * calibration does): that scan must not see this change a second time. */
+    last_buttons = b;
 
     if (pressed && !longpress_release) {
         AUTODIMMER_Check();
@@ -100,10 +104,9 @@ void BUTTON_Handler(void)
         exec_callbacks(released, longpress_release ? BUTTON_RELEASE | BUTTON_HAD_LONGPRESS : BUTTON_RELEASE);
         longpress_release = 0;
     }
-    if (b && b == last_buttons && !interrupt_longpress && now > long_press_at) {
+    if (b && b == prev && !interrupt_longpress && now > long_press_at) {
         exec_callbacks(last_buttons_pressed, BUTTON_LONGPRESS);
         longpress_release = 1;
         long_press_at += BUTTON_LONGPRESS_REPEAT_MS;
     }
-    last_buttons = b;
 }

@@ -25,10 +25,6 @@ static u8 settings_loaded;
 
 int MAIN_SettingsLoaded(void) { return settings_loaded; }
 
-/* Bits of priority_ready are set on the tick and cleared here; a locked
- * and-instruction cannot be split by the tick, so no set bit is lost. */
-static void clear_ready(int bit) { __atomic_fetch_and(&priority_ready, (u8) ~(1 << bit), __ATOMIC_SEQ_CST); }
-
 void Init(void)
 {
     PWR_Init();
@@ -55,23 +51,10 @@ void TOUCH_Handler(void) {}
 void EventLoop(void)
 {
     CLOCK_ResetWatchdog();
-    clear_ready(MEDIUM_PRIORITY);
+    MAIN_ClearReady(MEDIUM_PRIORITY);
 
-    if (PWR_CheckPowerSwitch()) {
-        if (!(BATTERY_Check() & 0x01)) {
-            PAGE_Test();
-            CONFIG_SaveModelIfNeeded();
-            CONFIG_SaveTxIfNeeded();
-        }
-        if (Transmitter.music_shutdown) {
-            MUSIC_Play(MUSIC_SHUTDOWN);
-            /* the tune plays on while the main thread idles */
-            u32 until = CLOCK_getms() + 700;
-            for (u32 now; (now = CLOCK_getms()) < until;)
-                PWR_Wait(until - now);
-        }
-        PWR_Shutdown();
-    }
+    if (PWR_CheckPowerSwitch())
+        MAIN_PowerOff();
 
     BUTTON_Handler();
     TOUCH_Handler();
@@ -79,7 +62,7 @@ void EventLoop(void)
     MUSIC_PlayQueued();
 
     if (priority_ready & (1 << LOW_PRIORITY)) {
-        clear_ready(LOW_PRIORITY);
+        MAIN_ClearReady(LOW_PRIORITY);
         PAGE_Event();
         PROTOCOL_CheckDialogs();
         TIMER_Update();

@@ -140,8 +140,10 @@ int CONFIG_IniParse(const char *filename, ini_handler handler, void *user)
     return res;
 }
 
-/* Name of the idx-th (from 1) regular lang* file of language/, in directory order. */
-static int find_language_file(u8 idx, char *name, int len)
+/* Walks the lang* entries of language/ in directory order (named lang*,
+ * ignoring case; nothing else is looked at): the name of the idx-th (from 1)
+ * into name, or with idx 0 just the count. */
+static int walk_language_files(unsigned idx, char *name, int len)
 {
     if (!FS_OpenDir("language"))
         return 0;
@@ -151,15 +153,19 @@ static int find_language_file(u8 idx, char *name, int len)
     while (FS_ReadDir(entry)) {
         if (strncasecmp(entry, "lang", 4) != 0)
             continue;
-        if (++count == idx) {
+        if (++count == (int)idx) {
             strlcpy(name, entry, (size_t)len);
             found = 1;
             break;
         }
     }
     FS_CloseDir();
-    return found;
+    return idx ? found : count;
 }
+
+int CONFIG_LanguageFile(u8 idx, char *name, int len) { return idx ? walk_language_files(idx, name, len) : 0; }
+
+int CONFIG_LanguageCount(void) { return walk_language_files(0, NULL, 0); }
 
 int CONFIG_ReadLang(u8 idx)
 {
@@ -169,7 +175,7 @@ int CONFIG_ReadLang(u8 idx)
         return 1;
 
     char name[13];
-    if (!find_language_file(idx, name, sizeof(name)))
+    if (!CONFIG_LanguageFile(idx, name, sizeof(name)))
         return 0;
     char path[32];
     tfp_snprintf(path, sizeof(path), "language/%s", name);

@@ -18,6 +18,10 @@ const char *_tr_format(const char *english);
 /* Selects language idx (0 = the built-in English texts, n = the n-th file
  * named lang* in language/) and loads its translations. */
 int CONFIG_ReadLang(u8 idx);
+/* The language files as CONFIG_ReadLang counts them: how many there are, and
+ * the file name (in language/) of number idx from 1; 0 when there is none. */
+int CONFIG_LanguageCount(void);
+int CONFIG_LanguageFile(u8 idx, char *name, int len);
 /* 0 switches translation off, anything else switches it back on; calls come
  * in pairs (off, then on). */
 void CONFIG_EnableLanguage(int state);

@@ -19,6 +19,8 @@ static u32 rtc_host = 1325376000u + 1000;
 static u32 start_buttons;
 static u8 start_powerdown;
 static u32 sleeps_to_poweroff;
+static std::function<void(u32)> sleep_hook;
+static u32 sleep_count;
 
 void TEST_SetMs(u32 ms) { fake_ms = ms; }
 void TEST_AdvanceMs(u32 ms) { fake_ms += ms; }
@@ -69,7 +71,9 @@ void TEST_Reset(void)
     start_powerdown = 0;
     sleeps_to_poweroff = 0;
     test_wait_ms = 0;
+    sleep_hook = nullptr;
     memset(&gui, 0, sizeof(gui));
+    EMU_SetPictureLevels(EMU_DEFAULT_LEVEL, EMU_DEFAULT_LEVEL);
     priority_ready = 0;
     timer_enable = 0;
     timer_callback = nullptr;
@@ -86,11 +90,18 @@ void TEST_SetStartState(u32 buttons, u8 powerdown)
     start_powerdown = powerdown;
 }
 void TEST_PowerOffAfterSleeps(u32 sleeps) { sleeps_to_poweroff = sleeps; }
+void TEST_SetSleepHook(std::function<void(u32 sleeps)> hook)
+{
+    sleep_hook = hook;
+    sleep_count = 0;
+}
 void PWR_Sleep(void)
 {
     TEST_RunTicks(1);
     if (sleeps_to_poweroff && --sleeps_to_poweroff == 0)
         gui.powerdown = 1;
+    if (sleep_hook)
+        sleep_hook(++sleep_count);
 }
 u32 test_wait_ms;
 void PWR_Wait(u32 ms)

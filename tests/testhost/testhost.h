@@ -63,6 +63,10 @@ void TEST_PowerOffAfterSleeps(u32 sleeps);
 /* Milliseconds spent in PWR_Wait since TEST_Reset (each also counts as an
  * idle wait for TEST_PowerOffAfterSleeps). */
 extern u32 test_wait_ms;
+/* Called on every idle wait (PWR_Sleep, after its tick) with the number of
+ * waits since it was set, so a test can move sticks and press buttons for a
+ * page that runs a loop of its own. Cleared by TEST_Reset. */
+void TEST_SetSleepHook(std::function<void(u32 sleeps)> hook);
 
 /* Reset every piece of test-host state (clock 0, frame black, console empty,
  * bus log empty, gui zeroed). */

@@ -22,12 +22,12 @@ static inline std::string GoldenFrameDiff(const std::string &want, const std::st
     return diff;
 }
 
-/* Compares the frame with tests/golden/<name>.pbm; ORV_UPDATE_GOLDEN=1
- * writes it instead (regenerate only deliberately, then look at it). */
-static inline void ExpectGoldenFrame(const std::string &name)
+/* Compares a frame (TEST_FramePBM, taken now or earlier) with
+ * tests/golden/<name>.pbm; ORV_UPDATE_GOLDEN=1 writes it instead (regenerate
+ * only deliberately, then look at it). */
+static inline void ExpectGoldenPBM(const std::string &name, const std::string &got)
 {
     std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/" + name + ".pbm";
-    std::string got = TEST_FramePBM();
     if (getenv("ORV_UPDATE_GOLDEN")) {
         FILE *fh = fopen(path.c_str(), "wb");
         ASSERT_TRUE(fh) << path;
@@ -45,3 +45,6 @@ static inline void ExpectGoldenFrame(const std::string &name)
     if (want != got)
         ADD_FAILURE() << "frame differs from " << path << ":\n" << GoldenFrameDiff(want, got);
 }
+
+/* Compares the frame with tests/golden/<name>.pbm. */
+static inline void ExpectGoldenFrame(const std::string &name) { ExpectGoldenPBM(name, TEST_FramePBM()); }

@@ -8,6 +8,7 @@
 #include "pages/128x64x1/pages.h"
 #include "stdmixer.h"
 #include "telemetry.h"
+#include "tx.h"
 
 /* Rows a list page can show at once; row callbacks ignore rows beyond it. */
 #define PAGE_MAX_ROWS 10
@@ -224,6 +225,71 @@ struct datalog_obj {
         guiTextSelect_t ts;
         guiButton_t but;
     } col[PAGE_MAX_ROWS];
+/* The transmitter configuration list: per window row a section title, a
+ * label and a button or selector. */
+#define TX_ROWS 6
+union tx_value {
+    guiButton_t but;
+    guiTextSelect_t ts;
+};
+struct tx_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t title[TX_ROWS];
+    guiLabel_t label[TX_ROWS];
+    union tx_value value[TX_ROWS];
+};
+
+struct calibrate_obj {
+    guiLabel_t title;
+    guiLabel_t msg;
+    guiLabel_t msg1;
+};
+
+#define LANG_ROWS 7
+struct lang_obj {
+    guiScrollable_t scrollable;
+    guiLabel_t label[LANG_ROWS];
+};
+
+struct timer_obj {
+    guiLabel_t name;
+    guiTextSelect_t type;
+    guiLabel_t switchlbl;
+    guiTextSelect_t src;
+    guiLabel_t startlbl;
+    guiTextSelect_t start;
+    guiLabel_t resetlbl;
+    guiTextSelect_t resetsrc;
+    guiLabel_t resetpermlbl;
+    guiButton_t resetperm;
+    guiButton_t setperm;
+    guiScrollable_t scrollable;
+};
+
+struct settimer_obj {
+    guiLabel_t oldtime;
+    guiTextSelect_t hms;
+    guiTextSelect_t value;
+    guiLabel_t addtime;
+    guiTextSelect_t addset;
+    guiLabel_t newvalue;
+};
+
+#define TRIM_ROWS 7
+struct trim_obj {
+    guiLabel_t steplbl;
+    guiLabel_t trimposlbl;
+    guiButton_t src[TRIM_ROWS];
+    guiTextSelect_t item[TRIM_ROWS];
+    guiLabel_t name[TRIM_ROWS];
+    guiScrollable_t scrollable;
+};
+/* The trim editor's list is the scrollable of the trim list's set: both
+ * sets share the page widget memory and it lies past everything here. */
+struct trim2_obj {
+    guiButton_t save;
+    guiLabel_t label[TRIM_ROWS];
+    guiTextSelect_t value[TRIM_ROWS];
 };
 
 /* Standard-mode pages. */
@@ -312,6 +378,13 @@ struct gui_objs {
         struct telemcfg_obj telemcfg;
         struct telemtest_obj telemtest1;
         struct datalog_obj datalog;
+        struct tx_obj tx;
+        struct calibrate_obj calibrate;
+        struct lang_obj lang;
+        struct timer_obj timer;
+        struct settimer_obj settimer;
+        struct trim_obj trim;
+        struct trim2_obj trim2;
     } u;
 };
 extern struct gui_objs gui_objs;
@@ -413,6 +486,40 @@ struct range_page {
 struct telemtest_page {
     struct Telemetry telem; /* the store as the previous tick saw it */
     LabelDesc font;
+enum calibType { CALIB_NONE = 0, CALIB_TOUCH, CALIB_STICK, CALIB_STICK_TEST, SET_CLOCK };
+struct tx_configure_page {
+    u8 enable; /* calibType being run */
+    u8 state;
+    u8 selected;
+    struct touch coords;
+    struct touch coords1;
+    struct StickCalibration calibration[ANALOG_INPUT_COUNT]; /* the values before a calibration */
+};
+/* The language list: the names of the rows on screen. */
+#define LANG_NAME_MAX 32
+struct lang_page {
+    char name[LANG_ROWS][LANG_NAME_MAX];
+};
+/* The permanent-timer page. */
+enum { TIMER_SECONDS = 321, TIMER_MINUTES = 322, TIMER_HOURS = 323 };
+enum { SET_BUTTON = 100, ADD_BUTTON = 101 };
+struct timer_page {
+    struct {
+        u8 index;
+        u8 second;
+        u8 minute;
+        u8 hour;
+        u32 oldvalue;
+        u32 newvalue;
+        u16 hms;
+        u8 addset;
+        u8 applied; /* ENTER on Set/Add gave a new value */
+    } permanent;
+};
+struct trim_page {
+    u8 modifying_trim;
+    u8 index;
+    struct Trim trim;
 };
 /* The standard-mode pages: the function channel's mixers they edit. */
 struct std_page {
@@ -440,6 +547,10 @@ struct pagemem {
         struct chantest_page chantest_page;
         struct range_page range_page;
         struct telemtest_page telemtest_page;
+        struct tx_configure_page tx_configure_page;
+        struct lang_page lang_page;
+        struct timer_page timer_page;
+        struct trim_page trim_page;
     } u;
     u8 modal_page;
 };

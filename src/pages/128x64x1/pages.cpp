@@ -12,7 +12,7 @@
 const struct page pages[PAGEID_LAST] = {
     /* main */ {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page", 0},
     /* menu */ {PAGE_MenuInit, 0, 0, "Main menu", 0},
-    /* settimer */ {UNAVAILABLE, 0, 0, "Set permanent timer", 0},
+    /* settimer */ {PAGE_SetTimerInit, 0, PAGE_SetTimerExit, "Set permanent timer", 0},
     /* modelmnu */ {PAGE_ModelMenuInit, 0, 0, "Model menu", MENU_MAIN | M_BOTH},
     /* txmenu */ {PAGE_TxMenuInit, 0, 0, "Transmitter menu", MENU_MAIN | M_BOTH},
     /* usb */ {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB", MENU_MAIN | M_BOTH},
@@ -31,12 +31,12 @@ const struct page pages[PAGEID_LAST] = {
     /* swash */ {PAGE_SwashInit, 0, 0, "Swash", MENU_MODEL | M_STD},
     /* failsafe */ {PAGE_FailSafeInit, 0, 0, "Fail-safe", MENU_MODEL | M_STD},
     /* switchassign */ {PAGE_SwitchAssignInit, 0, 0, "Switch assignment", MENU_MODEL | M_STD},
-    /* timer */ {UNAVAILABLE, 0, 0, "Timers", MENU_MODEL | M_BOTH},
+    /* timer */ {PAGE_TimerInit, PAGE_TimerEvent, 0, "Timers", MENU_MODEL | M_BOTH},
     /* telemcfg */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, 0, "Telemetry config", MENU_MODEL | M_BOTH},
-    /* trim */ {UNAVAILABLE, 0, 0, "Trims", MENU_MODEL | M_ADV},
+    /* trim */ {PAGE_TrimInit, 0, 0, "Trims", MENU_MODEL | M_ADV},
     /* datalog */ {PAGE_DatalogInit, PAGE_DatalogEvent, 0, "Datalog", MENU_MODEL | M_BOTH},
     /* maincfg */ {PAGE_MainLayoutInit, 0, 0, "Main page config", MENU_MODEL | M_BOTH},
-    /* txcfg */ {UNAVAILABLE, 0, 0, "Transmitter config", MENU_TX | M_BOTH},
+    /* txcfg */ {PAGE_TxConfigureInit, 0, 0, "Transmitter config", MENU_TX | M_BOTH},
     /* chanmon */ {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor", MENU_TX | M_BOTH},
     /* telemmon */ {PAGE_TelemtestInit, PAGE_TelemtestEvent, 0, "Telemetry monitor", MENU_TX | M_BOTH},
     /* range */ {PAGE_RangeInit, 0, PAGE_RangeExit, "Range Test", MENU_TX | M_BOTH},
@@ -46,9 +46,9 @@ const struct page pages[PAGEID_LAST] = {
     /* editcurve */ {PAGE_EditCurvesInit, 0, 0, 0, 0},
     /* loadsave */ {PAGE_LoadSaveInit, 0, 0, 0, 0},
     /* reorder */ {PAGE_ReorderInit, 0, 0, 0, 0},
-    /* language */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* calib */ {UNAVAILABLE, 0, 0, 0, 0},
-    /* trimedit */ {UNAVAILABLE, 0, 0, 0, 0},
+    /* language */ {PAGE_LanguageInit, 0, 0, 0, 0},
+    /* calib */ {PAGE_CalibInit, 0, 0, 0, 0},
+    /* trimedit */ {PAGE_TrimEditInit, 0, 0, 0, 0},
     /* tgledit */ {PAGE_ToggleEditInit, 0, 0, 0, 0},
     /* protocfg */ {PAGE_ModelProtoInit, 0, 0, 0, 0},
     /* typecfg */ {PAGE_ModelConfigInit, 0, 0, 0, 0},
@@ -146,6 +146,9 @@ void PAGE_Init(void)
     PAGE_TelemconfigReset();
     PAGE_DatalogReset();
     PAGE_CurvesReset();
+    PAGE_TxConfigureResetPosition();
+    PAGE_TimerResetPosition();
+    PAGE_TrimResetPosition();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),
@@ -198,7 +201,7 @@ void PAGE_Pop(void)
     if (page_stack > _page_stack) {
         page_stack--;
         if (page_stack > _page_stack) {
-            PAGE_ChangeByID((enum PageID)*page_stack, 0);
+            PAGE_ChangeByID((enum PageID) * page_stack, 0);
             return;
         }
     }

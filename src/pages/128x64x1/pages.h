@@ -215,6 +215,29 @@ void PAGE_ShowReorderList(u8 *list, u8 count, u8 selected, u8 max_allowed, const
 void PAGE_ReorderInit(int page);
 #define REORDER_NEW_ENTRY 255
 
+/* Transmitter configuration, stick calibration and language list. */
+void PAGE_TxConfigureInit(int page);
+/* Start-up: the lists of these pages open on their first entry. */
+void PAGE_TxConfigureResetPosition(void);
+void PAGE_TimerResetPosition(void);
+void PAGE_TrimResetPosition(void);
+void PAGE_CalibInit(int page);
+void PAGE_LanguageInit(int page);
+/* Timer pages. */
+void PAGE_TimerInit(int page);
+void PAGE_TimerEvent(void);
+void TIMERPAGE_Show(struct guiHeader *obj, const void *data);
+void PAGE_SetTimerInit(int index);
+void PAGE_SetTimerExit(void);
+/* The permanent timer's new value: amount, plus oldvalue when adding; over
+ * 100 hours it is 0. */
+u32 SETTIMER_NewValue(u32 oldvalue, u32 amount, int add);
+/* Trim list and trim editor; the step selector's positions and steps. */
+void PAGE_TrimInit(int page);
+void PAGE_TrimEditInit(int page);
+int TRIMPAGE_StepPosition(unsigned step);
+unsigned TRIMPAGE_PositionStep(int position);
+
 /* Main page layout helpers, shared with the layout editor. */
 int MAINPAGE_FindNextElem(unsigned type, int idx);
 void GetElementSize(unsigned type, u16 *w, u16 *h);

@@ -64,11 +64,56 @@ void LCD_Clear(unsigned color)
     memset(gui.image, 0xAA, sizeof(gui.image));
 }
 
+/* The backlight and contrast the picture is shown with (0-10 each). The frame
+ * keeps its two-value encoding; only the doubled picture takes these levels. */
+static u8 backlight = EMU_DEFAULT_LEVEL;
+static u8 contrast = EMU_DEFAULT_LEVEL;
+
+/* Grey of an unlit pixel by backlight level: 5 is the frame's own 0xAA. */
+static const u8 unlit_grey[EMU_MAX_LEVEL + 1] = {0x6C, 0x78, 0x86, 0x92, 0x9E, 0xAA, 0xB6, 0xC2, 0xCE, 0xDA, 0xE6};
+
+void EMU_SetPictureLevels(unsigned brightness, unsigned lcd_contrast)
+{
+    backlight = (u8)(brightness > EMU_MAX_LEVEL ? EMU_MAX_LEVEL : brightness);
+    contrast = (u8)(lcd_contrast > EMU_MAX_LEVEL ? EMU_MAX_LEVEL : lcd_contrast);
+}
+
+u8 EMU_PixelGrey(int lit)
+{
+    /* Below the default contrast lit pixels fade towards grey, above it the
+     * background darkens; every pair of levels keeps lit pixels darker than
+     * 0x55 and unlit ones lighter, so a frame reads the same at any setting. */
+    if (lit)
+        return (u8)(contrast < EMU_DEFAULT_LEVEL ? (EMU_DEFAULT_LEVEL - contrast) * 0x10 : 0);
+    int grey = unlit_grey[backlight];
+    if (contrast > EMU_DEFAULT_LEVEL)
+        grey -= (contrast - EMU_DEFAULT_LEVEL) * 4;
+    return (u8)grey;
+}
+
+void BACKLIGHT_Brightness(unsigned brightness)
+{
+    tfp_printf("Backlight: %d\n", brightness);
+    EMU_SetPictureLevels(brightness, contrast);
+    EMU_ShowFrame();
+}
+
+void LCD_Contrast(unsigned lcd_contrast)
+{
+    tfp_printf("Contrast: %d\n", lcd_contrast);
+    EMU_SetPictureLevels(backlight, lcd_contrast);
+    EMU_ShowFrame();
+}
+
 void EMU_ScaleFrame(void)
 {
-    /* pixel replication: each pixel becomes a 2 x 2 block, no filtering */
+    /* pixel replication: each pixel becomes a 2 x 2 block, no filtering,
+     * in the greys of the current backlight and contrast */
+    const u8 lit = EMU_PixelGrey(1), unlit = EMU_PixelGrey(0);
     const int w = LCD_WIDTH * EMU_SCALE;
     for (int y = 0; y < LCD_HEIGHT * EMU_SCALE; y++)
-        for (int x = 0; x < w; x++)
-            memcpy(&gui.scaled_img[(y * w + x) * 3], &gui.image[((y / EMU_SCALE) * LCD_WIDTH + x / EMU_SCALE) * 3], 3);
+        for (int x = 0; x < w; x++) {
+            u8 v = gui.image[((y / EMU_SCALE) * LCD_WIDTH + x / EMU_SCALE) * 3] ? unlit : lit;
+            memset(&gui.scaled_img[(y * w + x) * 3], v, 3);
+        }
 }

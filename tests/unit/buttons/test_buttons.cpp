@@ -22,7 +22,8 @@ static unsigned record(u32 b, unsigned flags, void *data)
     return (flags & h->consume) != 0;
 }
 
-class Buttons : public ::testing::Test {
+class Buttons : public ::testing::Test
+{
   protected:
     buttonAction_t a1{}, a2{}, a3{};
     Handler h1{1, 0xff}, h2{2, 0xff}, h3{3, 0xff};
@@ -50,8 +51,8 @@ TEST_F(Buttons, MasksFollowTheNumbering)
 {
     EXPECT_EQ(0xFFFu, CHAN_ButtonMask(BUT_TRIM_R_POS) * 2 - 1);
     EXPECT_EQ(0x10000u, ENTER);
-    EXPECT_EQ(0x3F000u, LEFT | RIGHT | CHAN_ButtonMask(BUT_DOWN) | CHAN_ButtonMask(BUT_UP) | ENTER |
-                            CHAN_ButtonMask(BUT_EXIT));
+    EXPECT_EQ(0x3F000u,
+              LEFT | RIGHT | CHAN_ButtonMask(BUT_DOWN) | CHAN_ButtonMask(BUT_UP) | ENTER | CHAN_ButtonMask(BUT_EXIT));
 }
 
 TEST_F(Buttons, ShortPressThenRelease)
@@ -299,4 +300,41 @@ TEST_F(Buttons, ClockGoingBackSkipsTheScan)
     TEST_SetMs(1010);
     BUTTON_Handler();
     EXPECT_EQ(2u, events.size());
+}
+
+/* A release callback that runs a scanning loop of its own (the stick
+ * calibration does) sees each change once: the nested scans start from
+ * the state of the scan that called it. */
+static std::vector<std::pair<u32, unsigned>> nested_events;
+static unsigned nested_loop(u32 buttons, unsigned flags, void *data)
+{
+    (void)data;
+    nested_events.push_back({buttons, flags});
+    if (buttons == ENTER && (flags & BUTTON_RELEASE) && nested_events.size() == 2) {
+        for (int i = 0; i < 20; i++) {
+            if (i == 5)
+                gui.buttons = RIGHT;
+            if (i == 10)
+                gui.buttons = 0;
+            TEST_AdvanceMs(5);
+            BUTTON_Handler();
+        }
+    }
+    return 1;
+}
+
+TEST_F(Buttons, ScanInsideACallbackSeesEachChangeOnce)
+{
+    nested_events.clear();
+    BUTTON_RegisterCallback(&a1, 0x3F000, BUTTON_PRESS | BUTTON_RELEASE, nested_loop, nullptr);
+    gui.buttons = ENTER;
+    BUTTON_Handler();
+    gui.buttons = 0;
+    TEST_AdvanceMs(5);
+    BUTTON_Handler(); /* the release runs the loop */
+    TEST_AdvanceMs(5);
+    BUTTON_Handler();
+    std::vector<std::pair<u32, unsigned>> want = {
+        {ENTER, BUTTON_PRESS}, {ENTER, BUTTON_RELEASE}, {RIGHT, BUTTON_PRESS}, {RIGHT, BUTTON_RELEASE}};
+    EXPECT_EQ(want, nested_events);
 }

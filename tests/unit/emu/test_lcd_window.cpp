@@ -2,7 +2,8 @@
 #include "testhost.h"
 #include <gtest/gtest.h>
 
-class DrawWindow : public ::testing::Test {
+class DrawWindow : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -136,4 +137,50 @@ TEST_F(DrawWindow, ScaledFrameDoublesEveryPixel)
             ASSERT_EQ(p[0], p[1]);
             ASSERT_EQ(p[0], p[2]);
         }
+}
+
+TEST_F(DrawWindow, BacklightAndContrastShadeThePicture)
+{
+    LCD_DrawPixelXY(3, 3, 1);
+    /* every setting keeps a lit pixel darker than 0x55 and an unlit one
+     * lighter, so a frame grabbed from the window reads the same */
+    for (unsigned b = 0; b <= 10; b++)
+        for (unsigned c = 0; c <= 10; c++) {
+            EMU_SetPictureLevels(b, c);
+            EXPECT_LT(EMU_PixelGrey(1), 0x55) << b << "," << c;
+            EXPECT_GE(EMU_PixelGrey(0), 0x55) << b << "," << c;
+        }
+    struct {
+        unsigned backlight, contrast;
+        u8 lit, unlit;
+    } cases[] = {
+        {5, 5, 0x00, 0xAA},   /* the defaults: the frame's own encoding */
+        {0, 5, 0x00, 0x6C},   /* no backlight */
+        {10, 5, 0x00, 0xE6},  /* the brightest */
+        {5, 0, 0x50, 0xAA},   /* least contrast: lit pixels faded */
+        {5, 10, 0x00, 0x96},  /* most contrast: the background darkens */
+        {99, 99, 0x00, 0xD2}, /* beyond 10 is 10 */
+    };
+    for (auto &c : cases) {
+        EMU_SetPictureLevels(c.backlight, c.contrast);
+        EMU_ScaleFrame();
+        const int w = 256;
+        EXPECT_EQ(c.lit, gui.scaled_img[(7 * w + 7) * 3]) << c.backlight << "," << c.contrast;
+        EXPECT_EQ(c.unlit, gui.scaled_img[(20 * w + 20) * 3]) << c.backlight << "," << c.contrast;
+    }
+    /* the frame itself keeps its two values */
+    EXPECT_EQ(0x00, gui.image[(3 * 128 + 3) * 3]);
+    EXPECT_EQ(0xAA, gui.image[0]);
+}
+
+TEST_F(DrawWindow, BoardFunctionsSetTheLevelsAndShowThePicture)
+{
+    BACKLIGHT_Brightness(2);
+    EXPECT_EQ(0x86, EMU_PixelGrey(0));
+    EXPECT_EQ(1, test_show_frame_calls);
+    LCD_Contrast(4);
+    EXPECT_EQ(0x10, EMU_PixelGrey(1));
+    EXPECT_EQ(0x86, EMU_PixelGrey(0)) << "contrast keeps the backlight";
+    EXPECT_EQ(2, test_show_frame_calls);
+    EXPECT_EQ("Backlight: 2\nContrast: 4\n", TEST_Console());
 }

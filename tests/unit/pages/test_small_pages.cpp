@@ -111,9 +111,9 @@ TEST_F(SmallPages, UnavailablePageNamesItself)
     ExpectFrame("unavailable_txcfg");
     Press(BUT_EXIT);
     EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
-    PAGE_ChangeByID(PAGEID_TIMER, 0);
+    PAGE_ChangeByID(PAGEID_DATALOG, 0);
     GUI_RefreshScreen();
-    ExpectFrame("unavailable_timer");
+    ExpectFrame("unavailable_datalog");
 }
 
 TEST_F(SmallPages, DebugLogShowsNewestFirst)

@@ -35,8 +35,16 @@ extern struct Gui gui;
 /* Last state set by SPI_FlashBlockWriteEnable (the desktop has no flash to block). */
 extern u8 emu_flash_write_enable;
 
-/* Fills gui.scaled_img with the frame doubled in both directions. */
+/* Fills gui.scaled_img with the frame doubled in both directions, in the
+ * greys of the current backlight and contrast. */
 void EMU_ScaleFrame(void);
+/* Backlight and contrast levels of the picture (0-10, larger values are 10;
+ * BACKLIGHT_Brightness and LCD_Contrast set them), and the grey a lit or
+ * unlit pixel is shown in. */
+#define EMU_DEFAULT_LEVEL 5
+#define EMU_MAX_LEVEL 10
+void EMU_SetPictureLevels(unsigned backlight, unsigned contrast);
+u8 EMU_PixelGrey(int lit);
 
 /* Window-system hooks each host provides (no-ops on the test host). */
 void EMU_CheckEvents(void); /* dispatch pending events without waiting */

@@ -23,8 +23,6 @@ u8 UART_Send(u8 *data, u16 len)
     return 0;
 }
 void BACKLIGHT_Init(void) {}
-void BACKLIGHT_Brightness(unsigned brightness) { tfp_printf("Backlight: %d\n", brightness); }
-void LCD_Contrast(unsigned contrast) { tfp_printf("Contrast: %d\n", contrast); }
 void USB_Enable(unsigned type, unsigned use_interrupt)
 {
     (void)type;
