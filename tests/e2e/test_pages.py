@@ -75,7 +75,7 @@ with emu:
 
     # quick pages: Timers and Channel monitor, then the main page again
     hold(emu, "Up")
-    expect(emu, "unavailable_timer", "long UP shows the first quick page")
+    expect(emu, "timer_stopwatch", "long UP shows the first quick page (Timers)")
     hold(emu, "Up")
     expect(emu, "chantest_empty", "long UP again shows the next quick page")
     hold(emu, "Up")

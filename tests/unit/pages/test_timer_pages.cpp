@@ -5,6 +5,8 @@
 #include "pages/128x64x1/pagemem.h"
 #include "protocol/protocol.h"
 #include "timer.h"
+#include "config/modelfile.h"
+#include <sys/stat.h>
 
 #define TGUI (gui_objs.u.timer)
 #define SGUI (gui_objs.u.settimer)
@@ -302,4 +304,37 @@ TEST_F(SetTimerPage, OverOneHundredHoursGivesZero)
     EXPECT_EQ("00:00", Label(&SGUI.newvalue));
     Press(BUT_EXIT);
     EXPECT_EQ(0u, Model.timer[0].val);
+}
+
+/* The main page of the end-to-end test's model while its first timer counts
+ * down from 10 s: the frames the emulator must show. */
+TEST_F(TimerPage, EndToEndCountdownFrames)
+{
+    mkdir("models", 0755);
+    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/settings_model1.ini models/model9.ini";
+    ASSERT_EQ(0, system(cmd.c_str())); /* a free number: the bundled models stay as they are */
+    ASSERT_TRUE(CONFIG_ReadModel(9));
+    unlink("models/model9.ini");
+    TEST_SetVoltage(9000); /* what the desktop reports */
+    Start();
+    Tick();
+    ExpectFrame("main_settings_stopwatch");
+    Model.timer[0].type = TIMER_COUNTDOWN;
+    Model.timer[0].timer = 10;
+    TIMER_Init();
+    Tick();
+    ExpectFrame("main_settings_10");
+    Press(BUT_RIGHT); /* starts the timers */
+    while (TIMER_GetValue(0) > 5500) {
+        TEST_AdvanceMs(100);
+        TIMER_Update();
+    }
+    Tick();
+    ExpectFrame("main_settings_05");
+    while (TIMER_GetValue(0) > -2500) { /* past zero it goes on below */
+        TEST_AdvanceMs(100);
+        TIMER_Update();
+    }
+    Tick();
+    ExpectFrame("main_settings_minus02");
 }

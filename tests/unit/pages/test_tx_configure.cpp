@@ -404,6 +404,7 @@ class Calibration : public TxConfig
 
 TEST_F(Calibration, CentreEndsAndThreeEntersKeepTheNewValues)
 {
+    Transmitter.mode = MODE_1; /* as the end-to-end test has it by then */
     std::vector<std::string> frames;
     Run([&](u32 t) {
         if (t == 10)
@@ -425,6 +426,8 @@ TEST_F(Calibration, CentreEndsAndThreeEntersKeepTheNewValues)
         Key(t, 1400, BUT_ENTER); /* done */
     });
     EXPECT_EQ(PAGEID_TXCFG, PAGE_GetID()) << "back on the list";
+    GUI_RefreshScreen();
+    ExpectFrame("txcfg_calibrated");
     ASSERT_EQ(3u, frames.size());
     ExpectGoldenPBM("page_calib_center", frames[0]);
     ExpectGoldenPBM("page_calib_maxmin", frames[1]);
