@@ -310,10 +310,10 @@ def diff_text(want, got):
     return "\n".join(lines)
 
 
-def expect_golden(checks, emu, name, what):
+def expect_golden(checks, emu, name, what, timeout=10):
     """Waits for the screen to show tests/golden/page_<name>.pbm; a check."""
     want = read_pbm(os.path.join(os.path.dirname(__file__), "..", "golden", "page_%s.pbm" % name))
-    got = emu.wait_frame(want)
+    got = emu.wait_frame(want, timeout)
     ok = got == want
     checks.check(ok, what)
     if not ok:

@@ -225,6 +225,8 @@ struct datalog_obj {
         guiTextSelect_t ts;
         guiButton_t but;
     } col[PAGE_MAX_ROWS];
+};
+
 /* The transmitter configuration list: per window row a section title, a
  * label and a button or selector. */
 #define TX_ROWS 6
@@ -486,10 +488,11 @@ struct range_page {
 struct telemtest_page {
     struct Telemetry telem; /* the store as the previous tick saw it */
     LabelDesc font;
+};
 enum calibType { CALIB_NONE = 0, CALIB_TOUCH, CALIB_STICK, CALIB_STICK_TEST, SET_CLOCK };
 struct tx_configure_page {
     u8 enable; /* calibType being run */
-    u8 state;
+    u8 state;  /* the calibration: the input refused last (from 1), or 0 */
     u8 selected;
     struct touch coords;
     struct touch coords1;

@@ -4,7 +4,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "pages/128x64x1/pagemem.h"
-#include "protocol/protocol.h"
+#include "stdmixer.h"
 #include "timer.h"
 
 #define gui (&gui_objs.u.timer)
@@ -80,19 +80,7 @@ static const char *switchlbl_cb(guiObject_t *obj, const void *data)
 /* A standard-mode helicopter's timers run from nothing or from the
  * throttle channel of its standard set-up. */
 static int throttle_only(void) { return standard_mode() && Model.type == MODELTYPE_HELI; }
-static unsigned throttle_source(void)
-{
-    /* the first of channels 1-3 that carries the throttle in the protocol's
-     * channel order (the standard-mode engine's map, issue 15, will answer
-     * this once it has landed) */
-    const u8 *order = Model.protocol < PROTOCOL_COUNT && ProtocolChannelMap[Model.protocol]
-                          ? ProtocolChannelMap[Model.protocol]
-                          : EATRG;
-    for (int ch = 0; ch < 3; ch++)
-        if (order[ch] == INP_THROTTLE)
-            return SRC_CH1 + ch;
-    return SRC_CH1 + 2;
-}
+static unsigned throttle_source(void) { return SRC_CH1 + mapped_std_channels.throttle; }
 
 static unsigned step_switch(unsigned src, int dir, u8 *changed)
 {

@@ -103,17 +103,16 @@ TEST_F(SmallPages, AboutPage)
 
 TEST_F(SmallPages, UnavailablePageNamesItself)
 {
+    /* the standard-mode pages are the last ones still to come */
+    Model.mixer_mode = MIXER_STANDARD;
     Start();
     PAGE_PushByID(PAGEID_MENU, 0);
-    PAGE_PushByID(PAGEID_TXMENU, 0);
-    PAGE_PushByID(PAGEID_TXCFG, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    PAGE_PushByID(PAGEID_REVERSE, 0);
     GUI_RefreshScreen();
-    ExpectFrame("unavailable_txcfg");
+    ExpectFrame("unavailable_reverse");
     Press(BUT_EXIT);
-    EXPECT_EQ(PAGEID_TXMENU, PAGE_GetID());
-    PAGE_ChangeByID(PAGEID_DATALOG, 0);
-    GUI_RefreshScreen();
-    ExpectFrame("unavailable_datalog");
+    EXPECT_EQ(PAGEID_MODELMNU, PAGE_GetID());
 }
 
 TEST_F(SmallPages, DebugLogShowsNewestFirst)

@@ -4,9 +4,8 @@
 #include "page_fixture.h"
 #include "pages/128x64x1/pagemem.h"
 #include "protocol/protocol.h"
+#include "stdmixer.h"
 #include "timer.h"
-#include "config/modelfile.h"
-#include <sys/stat.h>
 
 #define TGUI (gui_objs.u.timer)
 #define SGUI (gui_objs.u.settimer)
@@ -169,13 +168,14 @@ TEST_F(TimerPage, StandardModeHasNoResetSwitchAndStartOneLineUp)
     Model.mixer_mode = MIXER_STANDARD;
     Model.type = MODELTYPE_HELI;
     Model.protocol = PROTOCOL_DEVO;
+    mapped_std_channels.throttle = 2; /* the engine's map for DEVO's order */
     Model.timer[0].type = TIMER_COUNTDOWN;
     Open();
     Settle();
     EXPECT_FALSE(Shown(&TGUI.resetsrc));
     EXPECT_EQ(TGUI.switchlbl.header.box.y + LINE_SPACE, TGUI.start.header.box.y);
     ExpectFrame("timer_countdown_standard");
-    /* a helicopter's timer runs from nothing or the throttle channel (DEVO: Ch3) */
+    /* a helicopter's timer runs from nothing or its throttle channel (here Ch3) */
     SelectObj(&TGUI.src);
     Press(BUT_RIGHT);
     EXPECT_EQ(SRC_CH1 + 2, Model.timer[0].src);
@@ -310,12 +310,7 @@ TEST_F(SetTimerPage, OverOneHundredHoursGivesZero)
  * down from 10 s: the frames the emulator must show. */
 TEST_F(TimerPage, EndToEndCountdownFrames)
 {
-    mkdir("models", 0755);
-    std::string cmd = std::string("cp ") + ORV_SOURCE_DIR + "/tests/e2e/data/settings_model1.ini models/model9.ini";
-    ASSERT_EQ(0, system(cmd.c_str())); /* a free number: the bundled models stay as they are */
-    ASSERT_TRUE(CONFIG_ReadModel(9));
-    unlink("models/model9.ini");
-    TEST_SetVoltage(9000); /* what the desktop reports */
+    LoadEndToEndModel("settings_model1.ini");
     Start();
     Tick();
     ExpectFrame("main_settings_stopwatch");
