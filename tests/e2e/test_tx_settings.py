@@ -107,12 +107,14 @@ with emu:
     expect(emu, "timer_stopwatch", "Model menu, Timers: timer 1 is a stopwatch")
     tap(emu, "Right", "Right", "Down", "Down", "Down", "Right", "Right")
     expect(emu, "timer_countdown", "countdown from 00:10")
+    # EXIT held goes to the main page; then a pause, so that the release is
+    # seen by a scan of its own (a press in the same scan as the release of
+    # a long press gives no press event)
     emu.hold("Escape", 620)
+    time.sleep(0.3)
     expect(emu, "main_settings_10", "the main page shows 00:10")
-    emu.hold("Right", 300)  # shorter than a long press
+    tap(emu, "Right")
     expect(emu, "main_settings_05", "RIGHT starts it: 00:05 five seconds later", timeout=12)
-    if emu.frame() == golden("main_settings_10"):
-        print("\n".join(l for l in emu.stdout().splitlines()[-20:]))
     expect(emu, "main_settings_minus02", "past zero it counts on below", timeout=12)
 
     # power off; files on disk; a fresh start keeps the settings and the model
