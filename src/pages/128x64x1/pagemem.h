@@ -51,10 +51,6 @@ struct debuglog_obj {
     guiLabel_t line[PAGE_MAX_ROWS];
 };
 
-struct unavailable_obj {
-    guiLabel_t label;
-};
-
 /* Rows of the main page configuration list built at once. */
 #define MAINCFG_ROWS 7
 struct mainconfig_obj {
@@ -355,7 +351,6 @@ struct gui_objs {
         struct menu_obj menu;
         struct usb_obj usb;
         struct debuglog_obj debuglog;
-        struct unavailable_obj unavailable;
         struct mainconfig_obj mainconfig;
         struct mainlayout_obj mainlayout;
         struct toggleselect_obj toggleselect;

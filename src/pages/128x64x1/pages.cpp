@@ -7,8 +7,6 @@
 #define M_STD 0x02
 #define M_BOTH 0x03
 
-/* Pages not built yet show PAGE_UnavailableInit under their own title. */
-#define UNAVAILABLE PAGE_UnavailableInit
 const struct page pages[PAGEID_LAST] = {
     /* main */ {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page", 0},
     /* menu */ {PAGE_MenuInit, 0, 0, "Main menu", 0},

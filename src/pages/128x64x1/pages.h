@@ -183,8 +183,6 @@ void PAGE_SwashInit(int page);
 void PAGE_FailSafeInit(int page);
 void PAGE_SwitchAssignInit(int page);
 
-/* A titled page saying that the page is not available in this build. */
-void PAGE_UnavailableInit(int page);
 /* Main page configuration list, its layout editor and the toggle icon page. */
 void PAGE_MainLayoutInit(int page);
 void PAGE_LayoutEditInit(int page);

@@ -101,20 +101,6 @@ TEST_F(SmallPages, AboutPage)
     ExpectFrame("about");
 }
 
-TEST_F(SmallPages, UnavailablePageNamesItself)
-{
-    /* the standard-mode pages are the last ones still to come */
-    Model.mixer_mode = MIXER_STANDARD;
-    Start();
-    PAGE_PushByID(PAGEID_MENU, 0);
-    PAGE_PushByID(PAGEID_MODELMNU, 0);
-    PAGE_PushByID(PAGEID_REVERSE, 0);
-    GUI_RefreshScreen();
-    ExpectFrame("unavailable_reverse");
-    Press(BUT_EXIT);
-    EXPECT_EQ(PAGEID_MODELMNU, PAGE_GetID());
-}
-
 TEST_F(SmallPages, DebugLogShowsNewestFirst)
 {
     tfp_printf("Start\n");
