@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #define TXGUI (gui_objs.u.tx)
 
@@ -280,7 +281,7 @@ class LanguageList : public TxConfig
     void TearDown() override
     {
         for (const char *f : {"language/lang.bom", "language/lang.empty", "language/lang.entry", "language/LANGUP",
-                              "language/lang.long"})
+                              "language/lang.long", "language/langdir"})
             remove(f);
         rename("language/keep.fr", "language/lang.fr");
         TxConfig::TearDown();
@@ -326,8 +327,9 @@ TEST_F(LanguageList, RowsNameTheFilesAsTheReaderCountsThem)
     Write("language/lang.long", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n");
     Write("language/other.txt", "Not a language\n");
+    mkdir("language/langdir", 0755); /* counted by its name, as the reader counts it */
     int count = CONFIG_LanguageCount();
-    EXPECT_EQ(7, count) << "lang.de, lang.fr and five more named lang* in any case";
+    EXPECT_EQ(8, count) << "lang.de, lang.fr and six more named lang* in any case";
     Start();
     PAGE_PushByID(PAGEID_LANGUAGE, 0);
     std::string cut;
@@ -335,7 +337,7 @@ TEST_F(LanguageList, RowsNameTheFilesAsTheReaderCountsThem)
         cut += "\xC3\xA9"; /* 15 characters in 30 bytes: the 31st would split the 16th */
     std::map<std::string, std::string> want = {
         {"lang.de", "Deutsch"},    {"lang.fr", "Français"},       {"lang.bom", "Svenska"}, {"lang.empty", "Unknown"},
-        {"lang.entry", "Unknown"}, {"LANGUP", "Upper case name"}, {"lang.long", cut},
+        {"lang.entry", "Unknown"}, {"LANGUP", "Upper case name"}, {"lang.long", cut},      {"langdir", "Unknown"},
     };
     for (int n = 1; n <= count; n++) {
         char file[13];
