@@ -325,6 +325,9 @@ void PAGE_Test(void)
             pages[cur_page].exit();
         pages[cur_page].init(0);
     }
+    /* a calibration not finished yet is not saved */
+    if (cur_page == PAGEID_CALIB)
+        PAGE_CalibBeforeSave();
 }
 
 /* Some telemetry alarms take the user one page back towards the main page,

@@ -220,6 +220,9 @@ void PAGE_TxConfigureResetPosition(void);
 void PAGE_TimerResetPosition(void);
 void PAGE_TrimResetPosition(void);
 void PAGE_CalibInit(int page);
+/* Before a save while the calibration runs (power-off, closing the window):
+ * puts back the values from before it unless it has finished. */
+void PAGE_CalibBeforeSave(void);
 void PAGE_LanguageInit(int page);
 /* Timer pages. */
 void PAGE_TimerInit(int page);

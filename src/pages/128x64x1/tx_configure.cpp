@@ -464,6 +464,12 @@ static void restore_calibration(void)
     memcpy(Transmitter.calibration, tp.calibration, sizeof(Transmitter.calibration));
 }
 
+void PAGE_CalibBeforeSave(void)
+{
+    if (tp.enable == CALIB_STICK && calibrate_state != CALI_SUCCESS && calibrate_state != CALI_SUCCESSEXIT)
+        restore_calibration();
+}
+
 void PAGE_CalibInit(int page)
 {
     (void)page;
@@ -480,12 +486,8 @@ void PAGE_CalibInit(int page)
 
     while (calibrate_state != CALI_SUCCESSEXIT && calibrate_state != CALI_EXIT) {
         CLOCK_ResetWatchdog();
-        if (PWR_CheckPowerSwitch()) {
-            /* an unfinished calibration is not saved */
-            if (calibrate_state != CALI_SUCCESS)
-                restore_calibration();
-            MAIN_PowerOff();
-        }
+        if (PWR_CheckPowerSwitch())
+            MAIN_PowerOff(); /* which saves through PAGE_Test, PAGE_CalibBeforeSave */
         if (priority_ready & (1 << MEDIUM_PRIORITY)) {
             BUTTON_Handler();
             MAIN_ClearReady(MEDIUM_PRIORITY);

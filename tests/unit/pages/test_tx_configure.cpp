@@ -510,6 +510,22 @@ TEST_F(Calibration, ZeroRangeLeftWithExitKeepsTheOldValues)
     EXPECT_EQ(0, memcmp(old_, Transmitter.calibration, sizeof(old_)));
 }
 
+/* Closing the window runs PAGE_Test, then saves, from inside the page's wait. */
+TEST_F(Calibration, SaveBeforeTheEndSeesTheOldValues)
+{
+    struct StickCalibration seen[ANALOG_INPUT_COUNT];
+    Run([&](u32 t) {
+        Sticks(t < 400 ? 5 : 0);
+        Key(t, 300, BUT_ENTER);
+        if (t == 500) {
+            PAGE_Test();
+            memcpy(seen, Transmitter.calibration, sizeof(seen));
+        }
+        Key(t, 600, BUT_EXIT);
+    });
+    EXPECT_EQ(0, memcmp(old_, seen, sizeof(old_)));
+}
+
 TEST_F(Calibration, PowerOffDuringTheRangesSavesTheOldValues)
 {
     int written = -1;
