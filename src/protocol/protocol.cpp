@@ -144,7 +144,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_ESKY150 */
     NULL,      /* PROTOCOL_ESKY */
     NULL,      /* PROTOCOL_BLUEFLY */
-    NULL,      /* PROTOCOL_CX10 */
+    CX10_Cmds, /* PROTOCOL_CX10 */
     NULL,      /* PROTOCOL_CG023 */
     NULL,      /* PROTOCOL_HONTAI */
     NULL,      /* PROTOCOL_FY326 */

@@ -105,6 +105,18 @@ uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
 uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd);
 uintptr_t SYMAX_Cmds(enum ProtoCmds cmd);
 uintptr_t Bayang_Cmds(enum ProtoCmds cmd);
+/* nRF24L01 protocols of the family's second half */
+uintptr_t CX10_Cmds(enum ProtoCmds cmd);
+uintptr_t CG023_Cmds(enum ProtoCmds cmd);
+uintptr_t HonTai_Cmds(enum ProtoCmds cmd);
+uintptr_t FY326_Cmds(enum ProtoCmds cmd);
+uintptr_t H8_3D_Cmds(enum ProtoCmds cmd);
+uintptr_t MJXq_Cmds(enum ProtoCmds cmd);
+uintptr_t MT99XX_Cmds(enum ProtoCmds cmd);
+uintptr_t ASSAN_Cmds(enum ProtoCmds cmd);
+uintptr_t FQ777_Cmds(enum ProtoCmds cmd);
+uintptr_t INAV_Cmds(enum ProtoCmds cmd);
+uintptr_t Q303_Cmds(enum ProtoCmds cmd);
 
 /* The module a protocol needs (TX_MODULE_LAST for none or out of range). */
 int PROTOCOL_GetModule(int protocol);

@@ -44,6 +44,8 @@ static const Row rows[] = {
     {"bayang-telem", PROTOCOL_BAYANG, Bayang_Cmds, 1, 5, 40},
     /* 4000 us / 4000 */
     {"symax", PROTOCOL_SymaX, SYMAX_Cmds, 0, 1, 40},
+    /* one callback per packet from here on */
+    {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
 };
 
 static const Row *find(const char *name)

@@ -154,9 +154,32 @@ void NRF24_SetMode(enum TXRX_State mode, enum NRF24_Air air)
         XN297_Configure(mode == RX_EN ? XN297_RX_FLAGS : XN297_TX_FLAGS);
 }
 
+static const struct NRF24L01_RegValue link_setup[] = {
+    {NRF24L01_01_EN_AA, 0x00},                        /* no auto-acknowledge */
+    {NRF24L01_02_EN_RXADDR, 1 << NRF24L01_02_ERX_P0}, /* pipe 0 only */
+    {NRF24L01_04_SETUP_RETR, 0x00},                   /* no retransmits */
+};
+
+void NRF24_SetUpLink(enum NRF24_Air air, const u8 *addr, int len, u8 payload, u8 bitrate)
+{
+    NRF24_SetUp(link_setup, NUM_ELEMS(link_setup), bitrate);
+    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, payload);
+    if (air == NRF24_XN297) {
+        XN297_SetScrambledMode(XN297_SCRAMBLED);
+        XN297_SetTXAddr(addr, len);
+        XN297_SetRXAddr(addr, len);
+    } else {
+        NRF24_SetAddress(addr, len);
+    }
+    NRF24_SetMode(TX_EN, air);
+}
+
 int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air)
 {
-    if (!(NRF24L01_ReadReg(NRF24L01_07_STATUS) & (1 << NRF24L01_07_RX_DR)))
+    /* waiting: RX_DR, or STATUS naming the pipe of the FIFO's first packet
+     * (RX_P_NO 7 = empty), since switching modes clears the flags */
+    u8 status = NRF24L01_ReadReg(NRF24L01_07_STATUS);
+    if (!(status & (1 << NRF24L01_07_RX_DR)) && ((status >> 1) & 0x07) == 0x07)
         return 0;
     if (len > NRF24L01_MAX_PAYLOAD)
         len = NRF24L01_MAX_PAYLOAD;

@@ -134,10 +134,17 @@ int NRF24_ReadAckPayload(u8 *buf, int max);
 /* How the receiver hears: plain nRF24L01 frames (the chip's address and CRC)
  * or XN297 frames built by the emulation (xn297.h). */
 enum NRF24_Air { NRF24_PLAIN = 0, NRF24_XN297 = 1 };
+/* The start of a link without acknowledges, the kind most toy receivers
+ * keep: NRF24_SetUp with no auto-acknowledge, pipe 0 only, no retransmits and
+ * `payload` bytes per received packet; then `addr` (3-5 bytes) as the address
+ * of both directions (an XN297 link: scrambled XN297 addresses) and transmit
+ * mode. */
+void NRF24_SetUpLink(enum NRF24_Air air, const u8 *addr, int len, u8 payload, u8 bitrate);
 /* Transmit or receive mode (NRF24L01_SetTxRxMode); on an XN297 link the
  * chip's CRC is then switched off again and the XN297 CRC on (XN297_Configure). */
 void NRF24_SetMode(enum TXRX_State mode, enum NRF24_Air air);
-/* A packet waiting in the receive FIFO (RX_DR): reads `len` bytes (at most 32)
+/* A packet waiting in the receive FIFO (RX_DR, or a pipe number in STATUS:
+ * the flag is cleared by a change of mode): reads `len` bytes (at most 32)
  * into `buf`, undoing the XN297 bit order and scrambling on an XN297 link,
  * clears the flags, flushes the FIFO and returns 1; 0 when nothing came. */
 int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air);

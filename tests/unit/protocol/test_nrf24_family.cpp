@@ -426,3 +426,29 @@ TEST_F(Nrf24Family, TakeReplyReadsWhatCameAndClearsTheWay)
     EXPECT_EQ(1, NRF24_TakeReply(buf, 6, NRF24_XN297));
     EXPECT_EQ((NrfBytes{0xA5, 0x10, 0x00, 0xFF, 0x3C, 0x81}), NrfBytes(buf, buf + 6));
 }
+
+TEST_F(Nrf24Family, LinkSetUpWithoutAcknowledges)
+{
+    Model.tx_power = TXPOWER_100mW;
+    const u8 addr[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
+    const std::vector<NrfXact> start = {
+        NW(0x01, {0x00}), NW(0x02, {0x01}), NW(0x04, {0x00}), /* no acknowledges, pipe 0 */
+        NW(0x06, {0x0F}), NW(0x06, {0x0F}),                   /* 2 Mbit/s, 100 mW */
+        NW(0x07, {0x70}), NC(0xE1),         NC(0xE2),         NW(0x11, {9}),
+    };
+    NRF24_SetUpLink(NRF24_PLAIN, addr, 5, 9, NRF24L01_BR_2M);
+    EXPECT_EQ(nrf_cat({start,
+                       {NW(0x03, {3}), NW(0x10, {0x11, 0x22, 0x33, 0x44, 0x55}),
+                        NW(0x0A, {0x11, 0x22, 0x33, 0x44, 0x55}), NW(0x07, {0x70}), NW(0x00, {0x0E})}}),
+              nrf_xacts());
+    size_t from = test_bus.size();
+    XN297_SetScrambledMode(XN297_UNSCRAMBLED);
+    NRF24_SetUpLink(NRF24_XN297, addr, 5, 9, NRF24L01_BR_2M);
+    auto xs = nrf_xacts(from);
+    ASSERT_GE(xs.size(), start.size() + 4);
+    EXPECT_EQ(start, std::vector<NrfXact>(xs.begin(), xs.begin() + start.size()));
+    EXPECT_EQ(NW(0x10, {0x55, 0x0F, 0x71, 0x0C, 0x00}), xs[start.size() + 1]) << "the XN297 preamble match";
+    EXPECT_EQ(NW(0x0A, {0x11 ^ 0x85, 0x22 ^ 0xEA, 0x33 ^ 0x4B, 0x44 ^ 0xB1, 0x55 ^ 0xE3}), xs[start.size() + 3])
+        << "scrambling switched on again";
+    EXPECT_EQ(0x02, chip.config()) << "transmit, the chip's CRC off";
+}
