@@ -1,5 +1,6 @@
-"""CPU use of the emulator idling on its main loop under Xvfb.
-Usage: python3 tests/bench/idle_cpu.py build/emu_devo12e . [SECONDS]"""
+"""CPU use of the emulator idling under Xvfb: on its main loop, or with
+"usb" in USB drive mode (the USB page waiting for ENTER outside the main loop).
+Usage: python3 tests/bench/idle_cpu.py build/emu_devo12e . [SECONDS] [usb]"""
 import os
 import sys
 import time
@@ -9,6 +10,7 @@ from harness import Emulator  # noqa: E402
 
 binary, srcdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+usb = "usb" in sys.argv[4:]
 tick = os.sysconf("SC_CLK_TCK")
 
 
@@ -18,12 +20,26 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / float(tick)
 
 
-with Emulator(binary, srcdir) as emu:
+emu = Emulator(binary, srcdir)
+if usb:
+    emu.use_model("name=USB\n[radio]\nprotocol=None\n")  # no binding box to wait for
+emu.start()
+try:
     emu.wait_output("Changing directory")
     time.sleep(2.0)  # past start-up
+    if usb:
+        # main menu, its third entry (USB), drive mode on
+        emu.tap("Return", "Down", "Down", "Return")
+        time.sleep(0.5)
+        emu.tap("Return")
+        if not emu.wait_output("Wait Press", timeout=10):
+            sys.exit("the USB page did not enter drive mode:\n" + emu.stdout()[-1500:])
     c0, t0 = cpu_seconds(emu.proc.pid), time.time()
     time.sleep(seconds)
     c1, t1 = cpu_seconds(emu.proc.pid), time.time()
     emu.power_off()
     emu.wait_exit()
-print("emulator idle over %.0f s: %.2f %% of one core" % (t1 - t0, 100.0 * (c1 - c0) / (t1 - t0)))
+finally:
+    emu.close()
+print("emulator %s over %.0f s: %.2f %% of one core"
+      % ("in USB drive mode" if usb else "idle", t1 - t0, 100.0 * (c1 - c0) / (t1 - t0)))
