@@ -127,9 +127,9 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     AFHDS2A_Cmds, /* PROTOCOL_AFHDS2A */
     HUBSAN_Cmds,  /* PROTOCOL_HUBSAN */
     NULL,      /* PROTOCOL_JOYSWAY */
-    NULL,      /* PROTOCOL_FRSKY2WAY */
+    FRSKY2WAY_Cmds, /* PROTOCOL_FRSKY2WAY */
     NULL,      /* PROTOCOL_FRSKY1WAY */
-    NULL,      /* PROTOCOL_FRSKYX */
+    FRSKYX_Cmds, /* PROTOCOL_FRSKYX */
     NULL,      /* PROTOCOL_SKYARTEC */
     NULL,      /* PROTOCOL_SFHSS */
     NULL,      /* PROTOCOL_V202 */

@@ -103,6 +103,8 @@ uintptr_t DEVO_Cmds(enum ProtoCmds cmd);
 uintptr_t FLYSKY_Cmds(enum ProtoCmds cmd);
 uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
 uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd);
+uintptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd);
+uintptr_t FRSKYX_Cmds(enum ProtoCmds cmd);
 uintptr_t SYMAX_Cmds(enum ProtoCmds cmd);
 uintptr_t Bayang_Cmds(enum ProtoCmds cmd);
 /* nRF24L01 protocols of the family's second half */

@@ -1,4 +1,5 @@
 #include "testhost.h"
+#include "testradio.h"
 #include "clock.h"
 #include <time.h>
 #include <unistd.h>
@@ -78,6 +79,7 @@ void TEST_Reset(void)
     timer_enable = 0;
     timer_callback = nullptr;
     memset(msec_cbtime, 0, sizeof(msec_cbtime));
+    TEST_ResetRadio();
 }
 
 /* ---- board functions ---- */

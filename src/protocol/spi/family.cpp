@@ -35,6 +35,14 @@ u32 PROTO_ModelIdState(void)
     return s;
 }
 
+u32 PROTO_SerialId(void)
+{
+    u32 s = PROTO_SERIAL_ID_SEED;
+    PROTO_FeedSerial(&s, NULL);
+    PROTO_FeedId(&s, Model.fixed_id);
+    return rand32_r(&s, 0);
+}
+
 s32 PROTO_ScaleLinear(s32 ch, s32 low, s32 high) { return (s32)(low + ((s64)ch + 10000) * (high - low) / 20000); }
 
 s32 PROTO_ScaleCentred(s32 ch, s32 scale, s32 center) { return (s32)(center + (s64)ch * scale / 10000); }

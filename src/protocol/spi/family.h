@@ -3,8 +3,8 @@
  *
  *  - transmitter ids from the LFSR generator (rand32_r): the model recipe
  *    (seed 0xB2C54A2F, the model's fixed id fed in when it has one, four
- *    advances) and the building blocks of the recipes that also use the
- *    transmitter's serial number;
+ *    advances), the serial-number recipe of the FrSky family and the building
+ *    blocks of the recipes that also use the transmitter's serial number;
  *  - channel conversions: a channel value is -10000 ... 10000 at full throw,
  *    every division truncates toward zero, and products are taken in 64 bits
  *    so that a value far beyond full throw cannot overflow;
@@ -31,6 +31,10 @@ void PROTO_Advance(u32 *state, int n);
  * then four advances. A model without a fixed id gets an id that depends only
  * on the recipe; a fixed id gives the model its own receiver pairing. */
 u32 PROTO_ModelIdState(void);
+/* The serial-number recipe of the FrSky protocols and S-FHSS: 0x7649ECA9,
+ * the twelve serial-number bytes, the four bytes of Model.fixed_id (also when
+ * it is 0), then one rand32_r(&s, 0), whose result is the id. */
+u32 PROTO_SerialId(void);
 
 /* low + (ch + 10000) * (high - low) / 20000; a range given high to low runs
  * backwards (a reversed channel). No limiting: callers limit ch first where

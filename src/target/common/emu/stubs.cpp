@@ -15,13 +15,6 @@ void SPI_FlashBlockWriteEnable(unsigned enable) { emu_flash_write_enable = enabl
 u32 ReadFlashID(void) { return 0; }
 void SPITouch_Init(void) {}
 void UART_Initialize(void) {}
-void UART_SetDataRate(u32 rate) { (void)rate; }
-u8 UART_Send(u8 *data, u16 len)
-{
-    (void)data;
-    (void)len;
-    return 0;
-}
 void BACKLIGHT_Init(void) {}
 void USB_Enable(unsigned type, unsigned use_interrupt)
 {

@@ -1,0 +1,104 @@
+/* The base of a test of one protocol on a fake radio chip: a clean model and
+ * transmitter with the chip's module fitted, the fake chip on the bus, the
+ * clock at 1000 ms, every channel at 0, and helpers that run the protocol's
+ * timer callback and collect what it sent, as the chip's decoder finds it on
+ * the bus. Chip is the fake (with attach()), Decoder turns the bus log into
+ * packets as it grows (take()). */
+#pragma once
+#include "clock.h"
+#include "mixer.h"
+#include "model.h"
+#include "protocol/protocol.h"
+#include "telemetry.h"
+#include "testhost.h"
+#include "testradio.h"
+#include "tx.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+template <class Chip, class Decoder, int Module> class ChipProto : public ::testing::Test
+{
+  protected:
+    using Packet = typename decltype(Decoder().take())::value_type;
+    Chip chip;
+    Decoder sent; /* what the protocol sent so far */
+    ProtoCmdFunc cmds = nullptr;
+    bool advance_clock = true; /* step() moves the clock on by each delay */
+    /* The protocol under test: its id in the model and its command function. */
+    void use(int protocol, ProtoCmdFunc f)
+    {
+        Model.protocol = (u8)protocol;
+        cmds = f;
+    }
+    void init(int bind = 0) { cmds(bind ? PROTOCMD_BIND : PROTOCMD_INIT); }
+    void SetUp() override
+    {
+        TEST_Reset();
+        TEST_SetEmulatedTelemetry(0);
+        TEST_SetMs(1000);
+        memset(&Model, 0, sizeof(Model));
+        memset(&Transmitter, 0, sizeof(Transmitter));
+        memset(&Telemetry, 0, sizeof(Telemetry));
+        /* the pins of the bundled hardware file: B12, A13, A14, A15 */
+        Transmitter.module_enable[Module].port = Module == 0 ? 0xBBBBBBBBu : 0xAAAAAAAAu;
+        Transmitter.module_enable[Module].pin = (u16)(1 << (12 + Module));
+        Model.num_channels = 8;
+        Model.tx_power = TXPOWER_30mW;
+        for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
+            Channels[i] = 0;
+        chip.attach();
+        proto_state = 0;
+    }
+    void TearDown() override
+    {
+        CLOCK_StopTimer();
+        proto_state = 0;
+    }
+    /* One callback; with advance_clock the clock moves on by its delay, a
+     * millisecond per unit as on the desktop. */
+    u16 step()
+    {
+        if (!timer_callback) {
+            ADD_FAILURE() << "the protocol timer is not armed";
+            return 1;
+        }
+        u16 d = timer_callback();
+        if (advance_clock)
+            TEST_AdvanceMs(d);
+        return d;
+    }
+    /* Calls the callback until `n` packets went out (at most `limit` calls);
+     * the delays returned on the way go to `delays`. */
+    std::vector<Packet> packets(size_t n, std::vector<u16> *delays = nullptr, int limit = 100000)
+    {
+        std::vector<Packet> out = sent.take();
+        EXPECT_TRUE(out.empty()) << "packets sent outside the callback";
+        for (int i = 0; i < limit && out.size() < n; i++) {
+            u16 d = step();
+            EXPECT_GT(d, 0) << "a zero delay would stall the protocol";
+            if (delays)
+                delays->push_back(d);
+            auto p = sent.take();
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        EXPECT_EQ(n, out.size()) << "packets sent";
+        return out;
+    }
+    Packet packet() { return packets(1)[0]; }
+    /* Runs callbacks until their delays add up to at least `units`. */
+    void run(unsigned units)
+    {
+        unsigned sum = 0;
+        while (sum < units)
+            sum += step();
+    }
+    bool marked(int id) { return Telemetry.updated[id / 32] & (1u << (id % 32)); }
+};
+
+typedef std::vector<u8> Bytes;
+
+/* Bytes `from` ... `from + n - 1` of a packet. */
+static inline Bytes slice(const Bytes &b, size_t from, size_t n)
+{
+    return Bytes(b.begin() + (long)from, b.begin() + (long)(from + n));
+}
