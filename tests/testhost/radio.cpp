@@ -10,8 +10,9 @@ std::vector<std::vector<u8>> test_uart_sent;
 void UART_SetDataRate(u32 rate) { test_uart_rate = rate; }
 u8 UART_Send(u8 *data, u16 len)
 {
-    test_uart_sent.emplace_back(data, data + len);
-    return 0;
+    if (data)
+        test_uart_sent.emplace_back(data, data + len);
+    return 0; /* as the desktop's: nothing reported sent */
 }
 
 void TEST_ResetRadio(void)

@@ -14,6 +14,7 @@
 #include "testradio.h"
 #include "tx.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 template <class Chip, class Decoder, int Module> class ChipProto : public ::testing::Test
@@ -91,6 +92,36 @@ template <class Chip, class Decoder, int Module> class ChipProto : public ::test
         unsigned sum = 0;
         while (sum < units)
             sum += step();
+    }
+    /* `calls` callbacks on a bus without a chip (every read 0, as on the
+     * desktop), the log cleared as it goes so that it stays small; returns
+     * the sum of the delays, or 0 after a zero delay (which would stall the
+     * protocol) or one above `max_delay`. */
+    unsigned run_without_chip(int calls, unsigned max_delay = 0xFFFF)
+    {
+        TEST_SetBusResponder([](u8, int, int) -> u8 { return 0; });
+        unsigned units = 0;
+        for (int i = 0; i < calls; i++) {
+            if (i % 1000 == 0)
+                test_bus.clear();
+            u16 d = step();
+            if (d == 0 || d > max_delay) {
+                ADD_FAILURE() << "call " << i << " returned " << d;
+                return 0;
+            }
+            units += d;
+        }
+        test_bus.clear();
+        return units;
+    }
+    /* An option table as its strings, "|" between two options. */
+    static std::vector<std::string> option_strings(uintptr_t table)
+    {
+        const char *const *opts = (const char *const *)table;
+        std::vector<std::string> out;
+        for (int i = 0; opts && (opts[i] || opts[i + 1]); i++)
+            out.push_back(opts[i] ? opts[i] : "|");
+        return out;
     }
     bool marked(int id) { return Telemetry.updated[id / 32] & (1u << (id % 32)); }
 };
