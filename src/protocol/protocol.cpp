@@ -132,8 +132,8 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     FRSKYX_Cmds, /* PROTOCOL_FRSKYX */
     NULL,      /* PROTOCOL_SKYARTEC */
     NULL,      /* PROTOCOL_SFHSS */
-    NULL,      /* PROTOCOL_V202 */
-    NULL,      /* PROTOCOL_SLT */
+    V202_Cmds, /* PROTOCOL_V202 */
+    SLT_Cmds,  /* PROTOCOL_SLT */
     NULL,      /* PROTOCOL_HiSky */
     NULL,      /* PROTOCOL_YD717 */
     SYMAX_Cmds, /* PROTOCOL_SymaX */
@@ -142,7 +142,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_HM830 */
     NULL,      /* PROTOCOL_KN */
     NULL,      /* PROTOCOL_ESKY150 */
-    NULL,      /* PROTOCOL_ESKY */
+    ESKY_Cmds, /* PROTOCOL_ESKY */
     NULL,      /* PROTOCOL_BLUEFLY */
     CX10_Cmds, /* PROTOCOL_CX10 */
     NULL,      /* PROTOCOL_CG023 */

@@ -107,6 +107,10 @@ uintptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd);
 uintptr_t FRSKYX_Cmds(enum ProtoCmds cmd);
 uintptr_t SYMAX_Cmds(enum ProtoCmds cmd);
 uintptr_t Bayang_Cmds(enum ProtoCmds cmd);
+/* nRF24L01 protocols of the family's first half */
+uintptr_t V202_Cmds(enum ProtoCmds cmd);
+uintptr_t SLT_Cmds(enum ProtoCmds cmd);
+uintptr_t ESKY_Cmds(enum ProtoCmds cmd);
 /* nRF24L01 protocols of the family's second half */
 uintptr_t CX10_Cmds(enum ProtoCmds cmd);
 uintptr_t CG023_Cmds(enum ProtoCmds cmd);

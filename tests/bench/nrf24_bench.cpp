@@ -44,6 +44,13 @@ static const Row rows[] = {
     {"bayang-telem", PROTOCOL_BAYANG, Bayang_Cmds, 1, 5, 40},
     /* 4000 us / 4000 */
     {"symax", PROTOCOL_SymaX, SYMAX_Cmds, 0, 1, 40},
+    /* 4000 us: the transmit-status look and the packet */
+    {"v202", PROTOCOL_V202, V202_Cmds, 0, 1, 0},
+    /* a frame of three packets, 1000 + 1000 + 20000 us (every 100th frame
+     * with its bind packet) */
+    {"slt", PROTOCOL_SLT, SLT_Cmds, 0, 3, 0},
+    /* 3333 us */
+    {"esky", PROTOCOL_ESKY, ESKY_Cmds, 0, 1, 0},
     /* one callback per packet from here on */
     {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
 };

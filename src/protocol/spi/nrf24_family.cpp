@@ -192,6 +192,15 @@ int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air)
     return 1;
 }
 
+void NRF24_SendTraced(u8 channel, const u8 *packet, int len, int bind, u8 *tx_power)
+{
+    NRF24_Send(channel, packet, len);
+    NRF24_ApplyPower(tx_power);
+    char head[40];
+    tfp_snprintf(head, sizeof(head), "chan 0x%02x, bind %d, data %02x", channel, bind, packet[0]);
+    NRF24_Trace(head, packet, 1, len);
+}
+
 void NRF24_Trace(const char *head, const u8 *bytes, int from, int len)
 {
     static const char hex[] = "0123456789abcdef";

@@ -2,7 +2,8 @@
  * only what is its own and calls these for the rest:
  *
  *  start      NRF24_Start (stop the timer, clear the state, note the power),
- *             set up the chip (NRF24_SetUp, NRF24_SetAddress), derive ids,
+ *             set up the chip (NRF24_SetUp or NRF24_SetUpLink,
+ *             NRF24_SetAddress), derive ids,
  *             then NRF24_Arm (bind state, first timer call)
  *  ids        PROTO_ModelIdState / PROTO_Advance (family.h): the 0xB2C54A2F
  *             recipe, fed with Model.fixed_id when it is nonzero;
@@ -10,7 +11,8 @@
  *             a hop list from the id bytes
  *  bind       NRF24_BindCueStart at the start of the bind phase,
  *             NRF24_BindDone at its end (bind state cleared, optional cue)
- *  packets    NRF24_Send (plain) or NRF24_SendXN297; NRF24_ApplyPower after
+ *  packets    NRF24_Send (plain) or NRF24_SendXN297, NRF24_SendTraced (plain,
+ *             with the power and the console line); NRF24_ApplyPower after
  *             each packet (a power change takes effect on the next packet);
  *             NRF24_Trace for the per-packet console line
  *  listening  NRF24_SetMode (transmit or receive, plain or XN297),
@@ -86,6 +88,9 @@ void NRF24_BindDone(int cue);
 void NRF24_Send(u8 channel, const u8 *packet, int len);
 /* The same as an XN297 frame (xn297.h), behind the XN297 address last set. */
 void NRF24_SendXN297(u8 channel, const u8 *packet, int len);
+/* NRF24_Send, then NRF24_ApplyPower, then the console line
+ * "chan 0x%02x, bind %d, data %02x" and the other bytes (NRF24_Trace). */
+void NRF24_SendTraced(u8 channel, const u8 *packet, int len, int bind, u8 *tx_power);
 /* Applies a change of Model.tx_power; `tx_power` holds the power last applied. */
 void NRF24_ApplyPower(u8 *tx_power);
 /* One console line: `head`, then " %02x" for bytes[from .. len-1], then a line

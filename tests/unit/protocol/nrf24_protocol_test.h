@@ -58,4 +58,32 @@ class NrfProtocolTest : public ::testing::Test
         TEST_AdvanceMs(d);
         return d;
     }
+    /* One callback that must return `delay` and send one packet: its payload. */
+    NrfBytes packet_after(u16 delay)
+    {
+        size_t n = chip.sent.size();
+        EXPECT_EQ(delay, step());
+        EXPECT_EQ(n + 1, chip.sent.size()) << "one packet";
+        return chip.sent.size() > n ? chip.sent.back().payload : NrfBytes();
+    }
+    /* The fake taken off: a bus without a chip, where every byte clocks back
+     * what was sent (the desktop's) or, with `zeros`, every read is 0. */
+    void bus_without_chip(bool zeros)
+    {
+        TEST_Reset();
+        TEST_SetMs(1000);
+        if (zeros)
+            TEST_SetBusResponder([](u8, int, int) -> u8 { return 0; });
+    }
+    /* Payloads written (W_TX_PAYLOAD) since the last call; clears the bus log. */
+    static long payload_writes()
+    {
+        long n = 0;
+        for (size_t i = 1; i < test_bus.size(); i++)
+            if (test_bus[i].kind == BUS_XFER && test_bus[i].out == NRF24L01_A0_TX_PAYLOAD &&
+                test_bus[i - 1].kind == BUS_SELECT)
+                n++;
+        test_bus.clear();
+        return n;
+    }
 };
