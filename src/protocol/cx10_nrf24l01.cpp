@@ -46,7 +46,7 @@
 #define MARK_DATA 0x55
 
 enum { CX10_GREEN = 0, CX10_BLUE, DM007, Q282, JC3015_1, JC3015_2, MK33041, Q242, CX10_FORMATS };
-enum { CX10_START = 0, CX10_BIND, CX10_BIND_LISTEN, CX10_DATA };
+enum { BLUE_START = 0, BLUE_SEND, BLUE_LISTEN, BLUE_DONE };
 enum { OPT_FORMAT = 0 };
 enum { REV_AIL = 1, REV_ELE = 2, REV_THR = 4, REV_RUD = 8 };
 
@@ -78,8 +78,8 @@ static struct {
     u8 packet[MAX_PACKET];
     u8 format;
     u8 size;
-    u8 phase;
-    u8 bind_left;
+    struct NRF24_Counted bind;
+    u8 blue; /* the Blue-A bind's step */
     u8 txid[TXID_LEN];
     u8 rxid[RXID_LEN];
     u8 hops[HOPS];
@@ -150,43 +150,44 @@ static int take_answer(void)
     return 1;
 }
 
-static u16 data_period(void) { return cx.format == CX10_BLUE ? BLUE_PERIOD : PERIOD; }
+/* The Blue-A bind: a bind packet, then the rest of the period listening for
+ * the receiver's answer, until it comes. */
+static u16 blue_bind(void)
+{
+    switch (cx.blue) {
+    case BLUE_START:
+        NRF24_BindCueStart();
+        cx.blue = BLUE_SEND;
+        [[fallthrough]];
+    case BLUE_SEND:
+        if (take_answer()) {
+            NRF24_SetMode(TX_EN, NRF24_XN297);
+            cx.blue = BLUE_DONE;
+            NRF24_BindDone(1);
+            send_packet(0);
+            return BLUE_PERIOD;
+        }
+        NRF24_SetMode(TX_EN, NRF24_XN297);
+        send_packet(1);
+        cx.blue = BLUE_LISTEN;
+        return BLUE_SEND_TIME;
+    default:
+        NRF24_SetMode(RX_EN, NRF24_XN297);
+        cx.blue = BLUE_SEND;
+        return BLUE_PERIOD - BLUE_SEND_TIME;
+    }
+}
 
 static u16 cx10_callback(void)
 {
-    switch (cx.phase) {
-    case CX10_START:
-        NRF24_BindCueStart();
-        cx.phase = CX10_BIND;
-        [[fallthrough]]; /* the first bind packet goes out at once */
-    case CX10_BIND:
-        if (cx.format == CX10_BLUE) {
-            if (take_answer()) {
-                NRF24_SetMode(TX_EN, NRF24_XN297);
-                cx.phase = CX10_DATA;
-                NRF24_BindDone(1);
-                break;
-            }
-            NRF24_SetMode(TX_EN, NRF24_XN297);
-            send_packet(1);
-            cx.phase = CX10_BIND_LISTEN;
-            return BLUE_SEND_TIME;
-        }
-        send_packet(1);
-        if (--cx.bind_left == 0) {
-            cx.phase = CX10_DATA;
-            NRF24_BindDone(1);
-        }
-        return PERIOD;
-    case CX10_BIND_LISTEN:
-        /* the rest of the Blue-A period for the answer */
-        NRF24_SetMode(RX_EN, NRF24_XN297);
-        cx.phase = CX10_BIND;
-        return BLUE_PERIOD - BLUE_SEND_TIME;
-    default: break;
+    if (cx.format == CX10_BLUE) {
+        if (cx.blue != BLUE_DONE)
+            return blue_bind();
+        send_packet(0);
+        return BLUE_PERIOD;
     }
-    send_packet(0);
-    return data_period();
+    NRF24_CountedStep(&cx.bind, send_packet, NRF24_CUES, NRF24_XN297, NULL, 0);
+    return PERIOD;
 }
 
 static void initialize(void)
@@ -196,11 +197,10 @@ static void initialize(void)
     if (cx.format >= CX10_FORMATS)
         cx.format = CX10_GREEN;
     cx.size = formats[cx.format].size;
-    cx.bind_left = BIND_PACKETS;
+    cx.bind.left = BIND_PACKETS;
     NRF24_IdBytes(cx.txid, TXID_LEN);
     NRF24_HopList(cx.txid, TXID_LEN, cx.hops, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, cx10_addr, ADDR_LEN, cx.size, NRF24L01_BR_1M);
-    cx.phase = CX10_START;
     NRF24_Arm(cx.format == CX10_BLUE ? 0xFFFFFFFF : BIND_STATE_MS, FIRST_DELAY, cx10_callback);
 }
 

@@ -145,17 +145,17 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     ESKY_Cmds, /* PROTOCOL_ESKY */
     NULL,      /* PROTOCOL_BLUEFLY */
     CX10_Cmds, /* PROTOCOL_CX10 */
-    NULL,      /* PROTOCOL_CG023 */
+    CG023_Cmds, /* PROTOCOL_CG023 */
     NULL,      /* PROTOCOL_HONTAI */
     NULL,      /* PROTOCOL_FY326 */
     Bayang_Cmds, /* PROTOCOL_BAYANG */
-    NULL,      /* PROTOCOL_H8_3D */
+    H8_3D_Cmds, /* PROTOCOL_H8_3D */
     NULL,      /* PROTOCOL_MJXQ */
-    NULL,      /* PROTOCOL_MT99XX */
+    MT99XX_Cmds, /* PROTOCOL_MT99XX */
     NULL,      /* PROTOCOL_ASSAN */
     NULL,      /* PROTOCOL_FQ777 */
     NULL,      /* PROTOCOL_INAV */
-    NULL,      /* PROTOCOL_Q303 */
+    Q303_Cmds, /* PROTOCOL_Q303 */
     NULL,      /* PROTOCOL_PPM */
     NULL,      /* PROTOCOL_USBHID */
     NULL,      /* PROTOCOL_TESTRF */

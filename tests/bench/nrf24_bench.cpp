@@ -51,8 +51,12 @@ static const Row rows[] = {
     {"slt", PROTOCOL_SLT, SLT_Cmds, 0, 3, 0},
     /* 3333 us */
     {"esky", PROTOCOL_ESKY, ESKY_Cmds, 0, 1, 0},
-    /* one callback per packet from here on */
+    /* CX10 ... Q303: one callback per packet */
     {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
+    {"cg023", PROTOCOL_CG023, CG023_Cmds, 0, 1, 30},
+    {"h8-3d", PROTOCOL_H8_3D, H8_3D_Cmds, 0, 1, 20},
+    {"mt99xx", PROTOCOL_MT99XX, MT99XX_Cmds, 0, 1, 30},
+    {"q303", PROTOCOL_Q303, Q303_Cmds, 0, 1, 10},
 };
 
 static const Row *find(const char *name)

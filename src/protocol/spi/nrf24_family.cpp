@@ -123,6 +123,29 @@ void NRF24_ApplyPower(u8 *tx_power)
         NRF24L01_SetPower(*tx_power);
 }
 
+enum { COUNTED_START = 0, COUNTED_BIND, COUNTED_DATA };
+
+void NRF24_CountedStep(struct NRF24_Counted *c, void (*send)(int bind), int cues, enum NRF24_Air air, const u8 *own,
+                       int len)
+{
+    if (c->phase == COUNTED_START) {
+        if (cues & NRF24_CUE_START)
+            NRF24_BindCueStart();
+        c->phase = COUNTED_BIND;
+    }
+    if (c->phase == COUNTED_DATA || c->left == 0) {
+        send(0);
+        return;
+    }
+    send(1);
+    if (--c->left == 0) {
+        if (own)
+            NRF24_LinkAddress(air, own, len);
+        c->phase = COUNTED_DATA;
+        NRF24_BindDone(cues & NRF24_CUE_DONE);
+    }
+}
+
 /* Before a payload: the channel, the flags cleared, the FIFO empty. */
 static void prepare_send(u8 channel)
 {
@@ -164,14 +187,20 @@ void NRF24_SetUpLink(enum NRF24_Air air, const u8 *addr, int len, u8 payload, u8
 {
     NRF24_SetUp(link_setup, NUM_ELEMS(link_setup), bitrate);
     NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, payload);
-    if (air == NRF24_XN297) {
+    if (air == NRF24_XN297)
         XN297_SetScrambledMode(XN297_SCRAMBLED);
+    NRF24_LinkAddress(air, addr, len);
+    NRF24_SetMode(TX_EN, air);
+}
+
+void NRF24_LinkAddress(enum NRF24_Air air, const u8 *addr, int len)
+{
+    if (air == NRF24_XN297) {
         XN297_SetTXAddr(addr, len);
         XN297_SetRXAddr(addr, len);
     } else {
         NRF24_SetAddress(addr, len);
     }
-    NRF24_SetMode(TX_EN, air);
 }
 
 int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air)

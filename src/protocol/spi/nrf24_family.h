@@ -10,7 +10,8 @@
  *             NRF24_IdBytes takes any number of bytes from it, NRF24_HopList
  *             a hop list from the id bytes
  *  bind       NRF24_BindCueStart at the start of the bind phase,
- *             NRF24_BindDone at its end (bind state cleared, optional cue)
+ *             NRF24_BindDone at its end (bind state cleared, optional cue);
+ *             NRF24_CountedStep runs a bind of a count of packets, then data
  *  packets    NRF24_Send (plain) or NRF24_SendXN297, NRF24_SendTraced (plain,
  *             with the power and the console line); NRF24_ApplyPower after
  *             each packet (a power change takes effect on the next packet);
@@ -145,6 +146,9 @@ enum NRF24_Air { NRF24_PLAIN = 0, NRF24_XN297 = 1 };
  * of both directions (an XN297 link: scrambled XN297 addresses) and transmit
  * mode. */
 void NRF24_SetUpLink(enum NRF24_Air air, const u8 *addr, int len, u8 payload, u8 bitrate);
+/* `addr` (3-5 bytes) as the address of both directions: NRF24_SetAddress on
+ * a plain link, the XN297 transmit and receive addresses on an XN297 link. */
+void NRF24_LinkAddress(enum NRF24_Air air, const u8 *addr, int len);
 /* Transmit or receive mode (NRF24L01_SetTxRxMode); on an XN297 link the
  * chip's CRC is then switched off again and the XN297 CRC on (XN297_Configure). */
 void NRF24_SetMode(enum TXRX_State mode, enum NRF24_Air air);
@@ -153,6 +157,24 @@ void NRF24_SetMode(enum TXRX_State mode, enum NRF24_Air air);
  * into `buf`, undoing the XN297 bit order and scrambling on an XN297 link,
  * clears the flags, flushes the FIFO and returns 1; 0 when nothing came. */
 int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air);
+
+/* ---- binding by a count of packets ---- */
+
+/* A bind of a fixed count of packets, then data: the shape of most toy
+ * protocols' callbacks. The record lives in the protocol's state (cleared by
+ * NRF24_Start); `left` is set to the count of bind packets before the first
+ * call. */
+struct NRF24_Counted {
+    u8 phase; /* 0 before the first call, 1 binding, 2 data */
+    u16 left; /* bind packets still to go */
+};
+enum { NRF24_CUE_START = 1, NRF24_CUE_DONE = 2, NRF24_CUES = 3 };
+/* One callback's work: at the first call the start cue (with NRF24_CUE_START),
+ * then send(1) while bind packets are left; after the last one `own` (when
+ * not null) becomes the link's address and the bind ends (the done cue with
+ * NRF24_CUE_DONE); from then on send(0). */
+void NRF24_CountedStep(struct NRF24_Counted *c, void (*send)(int bind), int cues, enum NRF24_Air air, const u8 *own,
+                       int len);
 
 /* ---- BK2421 ---- */
 

@@ -16,6 +16,14 @@ static const ToyRow ROWS[] = {
     {"CX10 Blue-A", PROTOCOL_CX10, CX10_Cmds, {1, 0}, 9000},
     {"CX10 Q282", PROTOCOL_CX10, CX10_Cmds, {3, 0}, 19000},
     {"CX10 Q242", PROTOCOL_CX10, CX10_Cmds, {7, 0}, 19000},
+    {"CG023", PROTOCOL_CG023, CG023_Cmds, {0, 0}, 19000},
+    {"CG023 YD-829 Dyn Trims", PROTOCOL_CG023, CG023_Cmds, {1, 1}, 19000},
+    {"H8-3D", PROTOCOL_H8_3D, H8_3D_Cmds, {0, 0}, 19000},
+    {"MT99XX MT9916", PROTOCOL_MT99XX, MT99XX_Cmds, {0, 0}, 19000},
+    {"MT99XX YZ i6S", PROTOCOL_MT99XX, MT99XX_Cmds, {2, 0}, 19000},
+    {"MT99XX LS114", PROTOCOL_MT99XX, MT99XX_Cmds, {3, 0}, 19000},
+    {"Q303", PROTOCOL_Q303, Q303_Cmds, {0, 0}, 19000},
+    {"Q303 CX10D", PROTOCOL_Q303, Q303_Cmds, {2, 0}, 19000},
 };
 
 class ToyRuns : public NrfToyTest, public ::testing::WithParamInterface<ToyRow>
