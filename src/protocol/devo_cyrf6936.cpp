@@ -7,7 +7,7 @@
 #include "mixer.h"
 #include "model.h"
 #include "protocol/protocol.h"
-#include "protocol/spi/cyrf6936.h"
+#include "protocol/spi/cyrf_family.h"
 #include "telemetry.h"
 
 #define PKTS_PER_CHANNEL 4
@@ -232,18 +232,6 @@ static void hop(void)
     CYRF_ConfigRFChannel(*radio_ch_ptr);
 }
 
-/* Polls the transmit status; returns the last reading. */
-static u8 wait_tx_done(int polls)
-{
-    u8 status = 0;
-    for (int i = 0; i < polls; i++) {
-        status = CYRF_ReadRegister(CYRF_04_TX_IRQ_STATUS);
-        if (status & CYRF_TXC_IRQ)
-            break;
-    }
-    return status;
-}
-
 static void enter_bound_after_bind(void)
 {
     if (state == DEVO_BOUND) {
@@ -261,7 +249,7 @@ static u16 devo_cb(void)
         return 1200;
     }
     txState = 0;
-    if (!(wait_tx_done(TX_WAIT_PLAIN) & CYRF_TXC_IRQ))
+    if (!(CYRF_WaitTxDone(TX_WAIT_PLAIN) & CYRF_TXC_IRQ))
         return 1200;
     enter_bound_after_bind();
     if (pkt_num == 0)
@@ -395,9 +383,7 @@ static u16 devo_telemetry_cb(void)
         return 900;
     }
     if (txState == 1) {
-        u8 status = wait_tx_done(TX_WAIT_TELEM);
-        if ((status & (CYRF_TXE_IRQ | CYRF_TXC_IRQ)) == CYRF_TXE_IRQ ||
-            (CYRF_ReadRegister(CYRF_02_TX_CTRL) & CYRF_TX_GO)) {
+        if (CYRF_TxFailed(CYRF_WaitTxDone(TX_WAIT_TELEM))) {
             /* the chip is stuck: set it up again on the current channel */
             CYRF_Reset();
             cyrf_init();
@@ -417,17 +403,8 @@ static u16 devo_telemetry_cb(void)
         txState = 0;
         return 1500;
     }
-    u8 reg = CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
-    if ((reg & (CYRF_RXC_IRQ | CYRF_RXE_IRQ)) == CYRF_RXC_IRQ)
-        reg |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
-    if ((reg & 0x07) == CYRF_RXC_IRQ) {
-        CYRF_WriteRegister(CYRF_07_RX_IRQ_STATUS, 0x80);
-        u8 count = CYRF_ReadRegister(CYRF_09_RX_COUNT);
-        if (count > CYRF_RX_BUFFER_SIZE)
-            count = CYRF_RX_BUFFER_SIZE;
-        CYRF_ReadDataPacketLen(packet, count);
+    if (CYRF_ReadReceived(packet) >= 0)
         parse_telemetry_packet();
-    }
     if (PROTO_EmulatedTelemetry())
         emulated_reception();
     CYRF_SetTxRxMode(TX_EN);
@@ -495,7 +472,7 @@ uintptr_t DEVO_Cmds(enum ProtoCmds cmd)
     switch (cmd) {
     case PROTOCMD_INIT: initialize(); return 0;
     case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET: CLOCK_StopTimer(); return CYRF_Reset() ? 1 : (uintptr_t)-1;
+    case PROTOCMD_RESET: return CYRF_StopAndReset();
     case PROTOCMD_BIND: bind(); return 0;
     case PROTOCMD_CHECK_AUTOBIND: return Model.fixed_id ? 0 : 1;
     case PROTOCMD_NUMCHAN: return DEVO_MAX_CHANNELS;

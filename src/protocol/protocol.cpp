@@ -120,8 +120,8 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_WK2801 */
     NULL,      /* PROTOCOL_WK2601 */
     NULL,      /* PROTOCOL_WK2401 */
-    NULL,      /* PROTOCOL_DSM2 */
-    NULL,      /* PROTOCOL_DSMX */
+    DSM2_Cmds, /* PROTOCOL_DSM2 */
+    DSM2_Cmds, /* PROTOCOL_DSMX */
     NULL,      /* PROTOCOL_J6PRO */
     FLYSKY_Cmds,  /* PROTOCOL_FLYSKY */
     AFHDS2A_Cmds, /* PROTOCOL_AFHDS2A */

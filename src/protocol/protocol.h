@@ -100,6 +100,7 @@ extern volatile u32 bind_time;
 
 /* Command functions of the protocols that are built. */
 uintptr_t DEVO_Cmds(enum ProtoCmds cmd);
+uintptr_t DSM2_Cmds(enum ProtoCmds cmd);
 uintptr_t FLYSKY_Cmds(enum ProtoCmds cmd);
 uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
 uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd);

@@ -62,6 +62,7 @@ enum CYRF_Register {
 #define CYRF_RXC_IRQ 0x02       /* CYRF_07_RX_IRQ_STATUS: receive complete */
 #define CYRF_RXE_IRQ 0x01       /* CYRF_07_RX_IRQ_STATUS: receive error */
 #define CYRF_FRAMING_RESET 0xA5 /* CYRF_10_FRAMING_CFG after a reset */
+#define CYRF_FRC_END 0x20       /* CYRF_0F_XACT_CFG: force the end state (clears when reached) */
 #define CYRF_PA_MASK 0x07       /* CYRF_03_TX_CFG: power-amplifier level */
 #define CYRF_RX_BUFFER_SIZE 16
 

@@ -2,6 +2,7 @@
 #include "protocol/spi/family.h"
 #include "misc.h"
 #include "model.h"
+#include "protocol/protocol.h"
 #include "target.h"
 
 void PROTO_FeedId(u32 *state, u32 fixed_id)
@@ -41,6 +42,12 @@ u32 PROTO_SerialId(void)
     PROTO_FeedSerial(&s, NULL);
     PROTO_FeedId(&s, Model.fixed_id);
     return rand32_r(&s, 0);
+}
+
+void PROTO_FoldFixedId(u8 *id)
+{
+    for (int i = 0; i < 4; i++)
+        id[i] ^= (u8)(Model.fixed_id >> (8 * i));
 }
 
 s32 PROTO_ScaleLinear(s32 ch, s32 low, s32 high) { return (s32)(low + ((s64)ch + 10000) * (high - low) / 20000); }
@@ -85,4 +92,24 @@ int PROTO_PowerChanged(u8 *applied)
         return 0;
     *applied = Model.tx_power;
     return 1;
+}
+
+uintptr_t PROTO_CheckOptions(const char *const *table)
+{
+    for (int k = 0; k < NUM_PROTO_OPTS; k++) {
+        const char *const *values = PROTOCOL_OptionValues(table, k);
+        if (!values)
+            break;
+        s16 *v = &Model.proto_opts[k];
+        if (PROTOCOL_OptionIsNumeric(values)) {
+            int lo = exact_atoi(values[0]), hi = exact_atoi(values[1]);
+            if (*v < lo)
+                *v = (s16)lo;
+            else if (*v > hi)
+                *v = (s16)hi;
+        } else if (*v < 0 || *v >= PROTOCOL_OptionValueCount(values)) {
+            *v = 0;
+        }
+    }
+    return (uintptr_t)table;
 }

@@ -9,7 +9,9 @@
  *    every division truncates toward zero, and products are taken in 64 bits
  *    so that a value far beyond full throw cannot overflow;
  *  - the transmit power: a protocol keeps the power it applied last and
- *    applies Model.tx_power on the next packet after it changed.
+ *    applies Model.tx_power on the next packet after it changed;
+ *  - the option values a model file or the options page left in
+ *    Model.proto_opts, put back in range before a protocol uses them.
  *
  * The rules of one chip family (its start-up retries, for instance) live beside
  * that chip's driver, e.g. a7105_family.h. */
@@ -35,6 +37,10 @@ u32 PROTO_ModelIdState(void);
  * the twelve serial-number bytes, the four bytes of Model.fixed_id (also when
  * it is 0), then one rand32_r(&s, 0), whose result is the id. */
 u32 PROTO_SerialId(void);
+/* The recipe of protocols whose id is a byte string (a chip's manufacturer id
+ * or a table): the four bytes of Model.fixed_id, low byte first, are XORed
+ * into id[0..3]. A model without a fixed id keeps the id as it is. */
+void PROTO_FoldFixedId(u8 *id);
 
 /* low + (ch + 10000) * (high - low) / 20000; a range given high to low runs
  * backwards (a reversed channel). No limiting: callers limit ch first where
@@ -59,3 +65,8 @@ u8 PROTO_Sum8(const u8 *bytes, int n);
 /* 1 when Model.tx_power differs from `*applied`, which then takes the new
  * value: the caller sets its chip's power. */
 int PROTO_PowerChanged(u8 *applied);
+
+/* PROTOCMD_GETOPTIONS: puts every out-of-range value of Model.proto_opts back
+ * to its default (the first value of a list, the nearest limit of a number)
+ * and returns the table. */
+uintptr_t PROTO_CheckOptions(const char *const *table);

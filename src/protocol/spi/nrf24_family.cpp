@@ -36,25 +36,7 @@ uintptr_t NRF24_DefaultCmd(enum ProtoCmds cmd)
     }
 }
 
-uintptr_t NRF24_Options(const char *const *table)
-{
-    for (int k = 0; k < NUM_PROTO_OPTS; k++) {
-        const char *const *values = PROTOCOL_OptionValues(table, k);
-        if (!values)
-            break;
-        s16 *v = &Model.proto_opts[k];
-        if (PROTOCOL_OptionIsNumeric(values)) {
-            int lo = exact_atoi(values[0]), hi = exact_atoi(values[1]);
-            if (*v < lo)
-                *v = (s16)lo;
-            else if (*v > hi)
-                *v = (s16)hi;
-        } else if (*v < 0 || *v >= PROTOCOL_OptionValueCount(values)) {
-            *v = 0;
-        }
-    }
-    return (uintptr_t)table;
-}
+uintptr_t NRF24_Options(const char *const *table) { return PROTO_CheckOptions(table); }
 
 void NRF24_SetUp(const struct NRF24L01_RegValue *table, int count, u8 bitrate)
 {

@@ -48,9 +48,8 @@ void NRF24_Arm(u32 bind_ms, unsigned first_delay, u16 (*callback)(void));
  * timer and reset the chip (1, or -1 if the reset failed), PROTOCMD_CURRENT_ID
  * is Model.fixed_id, PROTOCMD_TELEMETRYSTATE unsupported, anything else 0. */
 uintptr_t NRF24_DefaultCmd(enum ProtoCmds cmd);
-/* PROTOCMD_GETOPTIONS: puts every out-of-range value of Model.proto_opts back
- * to its default (the first value of a list, 0 or the nearest limit of a
- * number) and returns the table. */
+/* PROTOCMD_GETOPTIONS: PROTO_CheckOptions of family.h (out-of-range values of
+ * Model.proto_opts back to their defaults), returning the table. */
 uintptr_t NRF24_Options(const char *const *table);
 
 /* ---- chip set-up ---- */

@@ -24,6 +24,9 @@ class ModelFile : public CfgDir
         Transmitter.module_poweramp = 1 << CYRF6936;
         PROTO_Cmds = NULL;
         proto_state = 0;
+        /* a fresh store of the DEVO family: a model loaded by an earlier test
+         * may have typed it for its own protocol */
+        memset(&Telemetry, 0, sizeof(Telemetry));
         mkdir("models", 0755);
         mkdir("layout", 0755);
         mkdir("template", 0755);

@@ -157,7 +157,7 @@ TEST_F(ModelPage, ProtocolChangeRemapsAndRestarts)
     EXPECT_EQ(MIXERTEMPLATE_CYC2, Model.templates[1]) << "the aileron stays on channel 2";
     EXPECT_EQ(MIXERTEMPLATE_CYC1, Model.templates[2]) << "the elevator's servo to channel 3";
     EXPECT_EQ(0, Model.proto_opts[0]);
-    EXPECT_EQ(12, Model.num_channels) << "the protocol's default count";
+    EXPECT_EQ(7, Model.num_channels) << "the protocol's default count";
     EXPECT_EQ(TXPOWER_10mW, Model.tx_power) << "the amplifier's power is kept";
     /* back to DEVO: it starts again once the selector is left alone */
     for (int i = 0; i < 4; i++)

@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "mixer.h"
 #include "model.h"
+#include "proto_reset.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
 #include "testhost.h"
@@ -34,19 +35,10 @@ template <class Chip, class Decoder, int Module> class ChipProto : public ::test
     void init(int bind = 0) { cmds(bind ? PROTOCMD_BIND : PROTOCMD_INIT); }
     void SetUp() override
     {
-        TEST_Reset();
-        TEST_SetEmulatedTelemetry(0);
-        TEST_SetMs(1000);
-        memset(&Model, 0, sizeof(Model));
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        memset(&Telemetry, 0, sizeof(Telemetry));
         /* the pins of the bundled hardware file: B12, A13, A14, A15 */
-        Transmitter.module_enable[Module].port = Module == 0 ? 0xBBBBBBBBu : 0xAAAAAAAAu;
-        Transmitter.module_enable[Module].pin = (u16)(1 << (12 + Module));
+        PROTO_TestReset(Module, Module == 0 ? 0xBBBBBBBBu : 0xAAAAAAAAu, (u16)(1 << (12 + Module)));
         Model.num_channels = 8;
         Model.tx_power = TXPOWER_30mW;
-        for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
-            Channels[i] = 0;
         chip.attach();
         proto_state = 0;
     }

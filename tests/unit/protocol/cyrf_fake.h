@@ -73,6 +73,67 @@ static inline std::vector<std::vector<u8>> cyrf_packets(const std::vector<CyrfXa
     return v;
 }
 
+/* A packet as it went on the air: its bytes, and the chip's settings when its
+ * transmission started (from the writes before it in the log). */
+struct CyrfSent {
+    std::vector<u8> bytes;
+    u8 channel = 0;
+    u16 crc_seed = 0;
+    std::vector<u8> sop;       /* the last SOP code written */
+    std::vector<u8> data_code; /* the last 16 bytes written to the data code */
+    u8 tx_cfg = 0;             /* CYRF_03_TX_CFG; its low three bits are the power */
+};
+
+/* Follows the chip's settings through register transactions and emits each
+ * packet as it goes on the air. take() reads the bus log on from where it
+ * stopped (from its start again after the log was cleared). */
+struct CyrfDecoder {
+    CyrfSent now;
+    size_t pos = 0;
+    void feed(const CyrfXact &x, std::vector<CyrfSent> &out)
+    {
+        if (!x.write || x.data.empty())
+            return;
+        switch (x.reg) {
+        case CYRF_00_CHANNEL: now.channel = x.data.back(); break;
+        case CYRF_15_CRC_SEED_LSB: now.crc_seed = (u16)((now.crc_seed & 0xFF00) | x.data.back()); break;
+        case CYRF_16_CRC_SEED_MSB: now.crc_seed = (u16)((now.crc_seed & 0x00FF) | x.data.back() << 8); break;
+        case CYRF_22_SOP_CODE: now.sop = x.data; break;
+        case CYRF_23_DATA_CODE:
+            now.data_code.insert(now.data_code.end(), x.data.begin(), x.data.end());
+            if (now.data_code.size() > 16)
+                now.data_code.erase(now.data_code.begin(), now.data_code.end() - 16);
+            break;
+        case CYRF_03_TX_CFG: now.tx_cfg = x.data.back(); break;
+        case CYRF_20_TX_BUFFER:
+            now.bytes = x.data;
+            out.push_back(now);
+            break;
+        default: break;
+        }
+    }
+    std::vector<CyrfSent> take()
+    {
+        if (pos > test_bus.size())
+            pos = 0;
+        std::vector<CyrfSent> out;
+        for (const CyrfXact &x : cyrf_xacts(pos))
+            feed(x, out);
+        pos = test_bus.size();
+        return out;
+    }
+};
+
+/* The packets of a list of transactions, with the settings those set. */
+static inline std::vector<CyrfSent> cyrf_sent(const std::vector<CyrfXact> &xs)
+{
+    CyrfDecoder d;
+    std::vector<CyrfSent> out;
+    for (const CyrfXact &x : xs)
+        d.feed(x, out);
+    return out;
+}
+
 /* The chip: remembers the registers written and answers reads from a script. */
 struct FakeCyrf {
     u8 regs[0x40] = {};
@@ -89,6 +150,46 @@ struct FakeCyrf {
     int reads[0x40] = {};
     int cur = -1;
     bool cur_write = false;
+    /* Reads of CYRF_0F_XACT_CFG that still show a forced end (0x20) after it
+     * was written; then the bit reads clear, as the chip clears it once the end
+     * state is reached. */
+    int frc_end_reads = 0;
+    int frc_end_left = 0;
+    /* Replies by receive window: each receive start (CYRF_05_RX_CTRL written
+     * with 0x80) after queue_reply takes the next one; an empty reply, or none
+     * left, is a window in which nothing arrives. */
+    struct Reply {
+        std::vector<u8> bytes;
+        std::vector<u8> irq = {CYRF_RXC_IRQ, 0x00};
+        int count = -1; /* byte count to report; -1: the reply's length */
+    };
+    std::vector<Reply> replies;
+    bool windows_scripted = false;
+    int windows = 0; /* receive starts seen */
+    void queue_reply(const Reply &r)
+    {
+        replies.push_back(r);
+        windows_scripted = true;
+    }
+    void receive_started()
+    {
+        windows++;
+        if (!windows_scripted)
+            return;
+        rx_irq_pos = 0;
+        if (replies.empty() || replies.front().bytes.empty()) {
+            rx_irq = {0x00};
+            rx_count = 0;
+        } else {
+            const Reply &r = replies.front();
+            rx_irq = r.irq;
+            rx_count = (u8)(r.count >= 0 ? r.count : (int)r.bytes.size());
+            memset(rx, 0, sizeof(rx));
+            memcpy(rx, r.bytes.data(), r.bytes.size() < 16 ? r.bytes.size() : 16);
+        }
+        if (!replies.empty())
+            replies.erase(replies.begin());
+    }
 
     u8 read(u8 reg, int i)
     {
@@ -109,6 +210,12 @@ struct FakeCyrf {
         }
         case CYRF_09_RX_COUNT: return rx_count;
         case CYRF_21_RX_BUFFER: return i < 16 ? rx[i] : 0;
+        case CYRF_0F_XACT_CFG:
+            if (frc_end_left > 0) {
+                frc_end_left--;
+                return regs[reg];
+            }
+            return regs[reg] & (u8)~CYRF_FRC_END;
         default: return regs[reg];
         }
     }
@@ -122,6 +229,10 @@ struct FakeCyrf {
         if (cur_write) {
             if (cur < 0x40)
                 regs[cur] = out;
+            if (cur == CYRF_0F_XACT_CFG && (out & CYRF_FRC_END))
+                frc_end_left = frc_end_reads;
+            if (cur == CYRF_05_RX_CTRL && (out & CYRF_RX_GO))
+                receive_started();
             return 0;
         }
         return cur < 0x40 ? read((u8)cur, index - 1) : 0;

@@ -6,6 +6,7 @@
 #include "mixer.h"
 #include "model.h"
 #include "nrf24_fake.h"
+#include "proto_reset.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
 #include "testradio.h"
@@ -20,19 +21,10 @@ class NrfProtocolTest : public ::testing::Test
     /* Call from SetUp. */
     void Prepare(int protocol, ProtoCmdFunc protocol_cmds, int num_channels)
     {
-        TEST_Reset();
-        TEST_SetEmulatedTelemetry(0);
-        TEST_SetMs(1000);
-        memset(&Model, 0, sizeof(Model));
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        memset(&Telemetry, 0, sizeof(Telemetry));
-        Transmitter.module_enable[NRF24L01].port = 0xAAAAAAAAu;
-        Transmitter.module_enable[NRF24L01].pin = 1 << 15;
+        PROTO_TestReset(NRF24L01, 0xAAAAAAAAu, 1 << 15);
         Model.protocol = (u8)protocol;
         Model.num_channels = (u8)num_channels;
         Model.tx_power = TXPOWER_30mW;
-        for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
-            Channels[i] = 0;
         cmds = protocol_cmds;
         chip.attach();
     }

@@ -3,6 +3,7 @@
 #include "devo_reports.h"
 #include "mixer.h"
 #include "model.h"
+#include "proto_reset.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
 #include "testradio.h"
@@ -35,20 +36,11 @@ class Devo : public ::testing::Test
     FakeCyrf chip;
     void SetUp() override
     {
-        TEST_Reset();
-        TEST_SetEmulatedTelemetry(0);
-        TEST_SetMs(1000);
-        memset(&Model, 0, sizeof(Model));
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        memset(&Telemetry, 0, sizeof(Telemetry));
-        Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBBu;
-        Transmitter.module_enable[CYRF6936].pin = 1 << 12;
+        PROTO_TestReset(CYRF6936, 0xBBBBBBBBu, 1 << 12);
         Model.protocol = PROTOCOL_DEVO;
         Model.num_channels = 8;
         Model.tx_power = TXPOWER_30mW;
         Model.proto_opts[0] = 1; /* telemetry off unless a test wants it */
-        for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
-            Channels[i] = 0;
         memcpy(chip.mfg, MFG, 6);
         chip.attach();
     }

@@ -144,3 +144,21 @@ TEST_F(Family, Sum8WrapsAtEightBits)
     EXPECT_EQ(0x01, PROTO_Sum8(bytes, 2));
     EXPECT_EQ(0x00, PROTO_Sum8(bytes, 0));
 }
+
+TEST_F(Family, FixedIdFoldsIntoAByteStringId)
+{
+    struct {
+        u32 fixed_id;
+        u8 want[6];
+    } cases[] = {
+        {0, {0xD4, 0x62, 0xD6, 0xAD, 0xD3, 0xFF}}, /* no fixed id: the id as it is */
+        {2, {0xD6, 0x62, 0xD6, 0xAD, 0xD3, 0xFF}},
+        {0x12345678, {0xD4 ^ 0x78, 0x62 ^ 0x56, 0xD6 ^ 0x34, 0xAD ^ 0x12, 0xD3, 0xFF}}, /* low byte first */
+    };
+    for (auto &c : cases) {
+        u8 id[6] = {0xD4, 0x62, 0xD6, 0xAD, 0xD3, 0xFF};
+        Model.fixed_id = c.fixed_id;
+        PROTO_FoldFixedId(id);
+        EXPECT_EQ(0, memcmp(c.want, id, 6)) << std::hex << c.fixed_id;
+    }
+}
