@@ -146,11 +146,11 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_BLUEFLY */
     CX10_Cmds, /* PROTOCOL_CX10 */
     CG023_Cmds, /* PROTOCOL_CG023 */
-    NULL,      /* PROTOCOL_HONTAI */
+    HonTai_Cmds, /* PROTOCOL_HONTAI */
     NULL,      /* PROTOCOL_FY326 */
     Bayang_Cmds, /* PROTOCOL_BAYANG */
     H8_3D_Cmds, /* PROTOCOL_H8_3D */
-    NULL,      /* PROTOCOL_MJXQ */
+    MJXq_Cmds, /* PROTOCOL_MJXQ */
     MT99XX_Cmds, /* PROTOCOL_MT99XX */
     NULL,      /* PROTOCOL_ASSAN */
     NULL,      /* PROTOCOL_FQ777 */

@@ -57,6 +57,10 @@ static const Row rows[] = {
     {"h8-3d", PROTOCOL_H8_3D, H8_3D_Cmds, 0, 1, 20},
     {"mt99xx", PROTOCOL_MT99XX, MT99XX_Cmds, 0, 1, 30},
     {"q303", PROTOCOL_Q303, Q303_Cmds, 0, 1, 10},
+    {"mjxq", PROTOCOL_MJXQ, MJXq_Cmds, 0, 1, 30},
+    {"mjxq-h26d", PROTOCOL_MJXQ, MJXq_Cmds, 3, 1, 30},
+    {"hontai", PROTOCOL_HONTAI, HonTai_Cmds, 0, 1, 30},
+    {"hontai-jjrcx1", PROTOCOL_HONTAI, HonTai_Cmds, 1, 1, 30},
 };
 
 static const Row *find(const char *name)

@@ -148,6 +148,14 @@ void NRF24_SendXN297(u8 channel, const u8 *packet, int len)
     XN297_WritePayload(packet, len);
 }
 
+void NRF24_SendOn(enum NRF24_Air air, u8 channel, const u8 *packet, int len)
+{
+    if (air == NRF24_XN297)
+        NRF24_SendXN297(channel, packet, len);
+    else
+        NRF24_Send(channel, packet, len);
+}
+
 /* CONFIG flags of an XN297 link: powered up, XN297 CRC, transmit or receive. */
 #define XN297_TX_FLAGS 0x0E
 #define XN297_RX_FLAGS 0x0F

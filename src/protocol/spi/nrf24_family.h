@@ -63,6 +63,10 @@ void NRF24_SetUp(const struct NRF24L01_RegValue *table, int count, u8 bitrate);
  * address, where acknowledges come back; SETUP_AW from the length. */
 void NRF24_SetAddress(const u8 *addr, int len);
 
+/* How the receiver hears: plain nRF24L01 frames (the chip's address and CRC)
+ * or XN297 frames built by the emulation (xn297.h). */
+enum NRF24_Air { NRF24_PLAIN = 0, NRF24_XN297 = 1 };
+
 /* ---- ids and hop lists ---- */
 
 /* `n` id bytes from the model recipe (PROTO_ModelIdState): the four bytes of
@@ -91,6 +95,8 @@ void NRF24_SendXN297(u8 channel, const u8 *packet, int len);
 /* NRF24_Send, then NRF24_ApplyPower, then the console line
  * "chan 0x%02x, bind %d, data %02x" and the other bytes (NRF24_Trace). */
 void NRF24_SendTraced(u8 channel, const u8 *packet, int len, int bind, u8 *tx_power);
+/* NRF24_Send or NRF24_SendXN297, as the link's air says. */
+void NRF24_SendOn(enum NRF24_Air air, u8 channel, const u8 *packet, int len);
 /* Applies a change of Model.tx_power; `tx_power` holds the power last applied. */
 void NRF24_ApplyPower(u8 *tx_power);
 /* One console line: `head`, then " %02x" for bytes[from .. len-1], then a line
@@ -136,9 +142,6 @@ int NRF24_ReadAckPayload(u8 *buf, int max);
 
 /* ---- listening ---- */
 
-/* How the receiver hears: plain nRF24L01 frames (the chip's address and CRC)
- * or XN297 frames built by the emulation (xn297.h). */
-enum NRF24_Air { NRF24_PLAIN = 0, NRF24_XN297 = 1 };
 /* The start of a link without acknowledges, the kind most toy receivers
  * keep: NRF24_SetUp with no auto-acknowledge, pipe 0 only, no retransmits and
  * `payload` bytes per received packet; then `addr` (3-5 bytes) as the address

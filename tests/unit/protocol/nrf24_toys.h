@@ -34,6 +34,21 @@ static inline u8 sum_of(const NrfBytes &p, size_t from, size_t to)
     return s;
 }
 
+/* CRC-16, polynomial 0x1021 from 0xFFFF, most significant bit first, one bit
+ * at a time. */
+static inline u16 crc16_ccitt(const NrfBytes &p, size_t n)
+{
+    u16 crc = 0xFFFF;
+    for (size_t i = 0; i < n; i++)
+        for (int bit = 7; bit >= 0; bit--) {
+            bool in = (p[i] >> bit) & 1, top = crc & 0x8000;
+            crc = (u16)(crc << 1);
+            if (in != top)
+                crc ^= 0x1021;
+        }
+    return crc;
+}
+
 /* A channel value as the receiver expects it: held to full throw, then onto
  * low .. high (the division truncating towards zero). */
 static inline int scaled(s32 ch, int low, int high)

@@ -23,7 +23,8 @@ struct BindRow {
     u16 period;
     bool cues; /* both bind cues; else none, or the done tune alone */
     bool done_cue;
-    int addr_at; /* where the bind packet carries the own address */
+    int addr_at;  /* where the bind packet carries the own address */
+    bool crc_end; /* the packet ends in a CRC-16 (else in its sum) */
     int hops;
     u8 hop_low, hop_high;
     int fixed_channel; /* -1: hopping */
@@ -33,122 +34,34 @@ static const NrfBytes CG023_BIND = {0x26, 0xA8, 0x67, 0x35, 0xCC};
 static const NrfBytes H8_BIND = {0xC4, 0x57, 0x09, 0x65, 0x21};
 static const NrfBytes MT_BIND = {0xCC, 0x33, 0x99, 0x66, 0x55};
 static const NrfBytes Q303_BIND = {0x9A, 0x3C, 0x5E, 0x71, 0xE2};
+static const NrfBytes MJXQ_BIND = {0x4A, 0x5B, 0x6C, 0x7D, 0x8E};
+static const NrfBytes HONTAI_BIND = {0xD2, 0xB5, 0x99, 0xB3, 0x4A};
 
+/* clang-format off */
 static const BindRow ROWS[] = {
-    {"CG023",
-     PROTOCOL_CG023,
-     CG023_Cmds,
-     {0, 0},
-     true,
-     15,
-     20,
-     45,
-     CG023_BIND,
-     164,
-     8200,
-     true,
-     true,
-     1,
-     1,
-     0x10,
-     0x4F,
-     -1},
-    {"YD829",
-     PROTOCOL_CG023,
-     CG023_Cmds,
-     {1, 1},
-     true,
-     15,
-     20,
-     45,
-     CG023_BIND,
-     82,
-     4100,
-     true,
-     true,
-     1,
-     1,
-     0x10,
-     0x4F,
-     -1},
-    {"H8_3D", PROTOCOL_H8_3D, H8_3D_Cmds, {0, 0}, true, 20, 10, 6, H8_BIND, 4, 450, true, true, 1, 4, 0x10, 0x4F, -1},
-    {"MT9916",
-     PROTOCOL_MT99XX,
-     MT99XX_Cmds,
-     {0, 0},
-     true,
-     9,
-     20,
-     2,
-     MT_BIND,
-     52,
-     2625,
-     true,
-     true,
-     1,
-     16,
-     0x08,
-     0x47,
-     -1},
-    {"H7", PROTOCOL_MT99XX, MT99XX_Cmds, {1, 0}, true, 9, 20, 2, MT_BIND, 52, 2625, true, true, 1, 16, 0x08, 0x47, -1},
-    {"YZi6S",
-     PROTOCOL_MT99XX,
-     MT99XX_Cmds,
-     {2, 0},
-     true,
-     9,
-     20,
-     2,
-     MT_BIND,
-     62,
-     3125,
-     true,
-     true,
-     1,
-     16,
-     0x08,
-     0x47,
-     -1},
-    {"LS114", PROTOCOL_MT99XX, MT99XX_Cmds, {3, 0}, true, 9, 20, 45, MT_BIND, 52, 2625, true, true, 1, 1, 0, 0, 45},
-    {"Q303", PROTOCOL_Q303, Q303_Cmds, {0, 0}, true, 10, 4, 2, Q303_BIND, 6, 1500, false, false, 1, 4, 0x10, 0x4F, -1},
-    {"CX35", PROTOCOL_Q303, Q303_Cmds, {1, 0}, true, 10, 4, 2, Q303_BIND, 12, 3000, false, false, 1, 4, 0x10, 0x4F, -1},
-    {"CX10D",
-     PROTOCOL_Q303,
-     Q303_Cmds,
-     {2, 0},
-     true,
-     11,
-     4,
-     2,
-     Q303_BIND,
-     12,
-     3000,
-     false,
-     false,
-     1,
-     16,
-     0x10,
-     0x4F,
-     -1},
-    {"CX10WD",
-     PROTOCOL_Q303,
-     Q303_Cmds,
-     {3, 0},
-     true,
-     11,
-     4,
-     2,
-     Q303_BIND,
-     12,
-     3000,
-     false,
-     false,
-     1,
-     4,
-     0x10,
-     0x4F,
-     -1},
+    /* name, protocol, cmds, options, XN297, size, bind packets, bind channel, bind address, bind ms, period,
+     * start cue, done cue, own address at, CRC end, hops, hop range, fixed channel */
+    {"CG023", PROTOCOL_CG023, CG023_Cmds, {0, 0}, true, 15, 20, 45, CG023_BIND, 164, 8200, true, true, 1, false, 1, 0x10, 0x4F, -1},
+    {"YD829", PROTOCOL_CG023, CG023_Cmds, {1, 1}, true, 15, 20, 45, CG023_BIND, 82, 4100, true, true, 1, false, 1, 0x10, 0x4F, -1},
+    {"H8_3D", PROTOCOL_H8_3D, H8_3D_Cmds, {0, 0}, true, 20, 10, 6, H8_BIND, 4, 450, true, true, 1, false, 4, 0x10, 0x4F, -1},
+    {"MT9916", PROTOCOL_MT99XX, MT99XX_Cmds, {0, 0}, true, 9, 20, 2, MT_BIND, 52, 2625, true, true, 1, false, 16, 0x08, 0x47, -1},
+    {"H7", PROTOCOL_MT99XX, MT99XX_Cmds, {1, 0}, true, 9, 20, 2, MT_BIND, 52, 2625, true, true, 1, false, 16, 0x08, 0x47, -1},
+    {"YZi6S", PROTOCOL_MT99XX, MT99XX_Cmds, {2, 0}, true, 9, 20, 2, MT_BIND, 62, 3125, true, true, 1, false, 16, 0x08, 0x47, -1},
+    {"LS114", PROTOCOL_MT99XX, MT99XX_Cmds, {3, 0}, true, 9, 20, 45, MT_BIND, 52, 2625, true, true, 1, false, 1, 0, 0, 45},
+    {"Q303", PROTOCOL_Q303, Q303_Cmds, {0, 0}, true, 10, 4, 2, Q303_BIND, 6, 1500, false, false, 1, false, 4, 0x10, 0x4F, -1},
+    {"CX35", PROTOCOL_Q303, Q303_Cmds, {1, 0}, true, 10, 4, 2, Q303_BIND, 12, 3000, false, false, 1, false, 4, 0x10, 0x4F, -1},
+    {"CX10D", PROTOCOL_Q303, Q303_Cmds, {2, 0}, true, 11, 4, 2, Q303_BIND, 12, 3000, false, false, 1, false, 16, 0x10, 0x4F, -1},
+    {"CX10WD", PROTOCOL_Q303, Q303_Cmds, {3, 0}, true, 11, 4, 2, Q303_BIND, 12, 3000, false, false, 1, false, 4, 0x10, 0x4F, -1},
+    {"WLH08", PROTOCOL_MJXQ, MJXq_Cmds, {0, 0}, true, 16, 20, 5, MJXQ_BIND, 3, 150, true, true, 0, false, 4, 0x0A, 0x49, -1},
+    {"X800", PROTOCOL_MJXQ, MJXq_Cmds, {2, 0}, true, 16, 20, 5, MJXQ_BIND, 3, 150, true, true, 0, false, 4, 0x0A, 0x49, -1},
+    {"H26D", PROTOCOL_MJXQ, MJXq_Cmds, {3, 0}, false, 16, 20, 5, MJXQ_BIND, 3, 150, true, true, 0, false, 4, 0x0A, 0x49, -1},
+    {"H26WH", PROTOCOL_MJXQ, MJXq_Cmds, {4, 0}, false, 16, 20, 5, MJXQ_BIND, 3, 150, true, true, 0, false, 4, 0x0A, 0x49, -1},
+    {"E010", PROTOCOL_MJXQ, MJXq_Cmds, {5, 0}, true, 16, 20, 5, MJXQ_BIND, 3, 150, true, true, 0, false, 4, 0x0A, 0x49, -1},
+    {"Hontai", PROTOCOL_HONTAI, HonTai_Cmds, {0, 0}, false, 12, 20, 10, HONTAI_BIND, 3, 150, true, true, 1, true, 4, 0x10, 0x4F, -1},
+    {"JJRCX1", PROTOCOL_HONTAI, HonTai_Cmds, {1, 0}, true, 12, 20, 10, HONTAI_BIND, 3, 150, true, true, 1, true, 4, 0x10, 0x4F, -1},
+    {"FQ777_951", PROTOCOL_HONTAI, HonTai_Cmds, {2, 0}, true, 12, 20, 10, HONTAI_BIND, 3, 150, true, true, 1, true, 4, 0x10, 0x4F, -1},
 };
+/* clang-format on */
 
 class ToyBind : public NrfToyTest, public ::testing::WithParamInterface<BindRow>
 {
@@ -181,7 +94,13 @@ TEST_P(ToyBind, BindPacketsThenDataOnTheOwnAddress)
         EXPECT_EQ(r.bind_addr, addr) << "packet " << i;
         EXPECT_EQ(r.bind_channel, chip.sent[i].channel);
         EXPECT_EQ(OWN0, NrfBytes(p.begin() + r.addr_at, p.begin() + r.addr_at + 5)) << "the own address";
-        EXPECT_EQ(sum_of(p, 0, p.size() - 1), p.back()) << "bind packets end in their sum";
+        if (r.crc_end) {
+            u16 crc = crc16_ccitt(p, p.size() - 2);
+            EXPECT_EQ(crc >> 8, p[p.size() - 2]) << "bind packets end in their CRC";
+            EXPECT_EQ(crc & 0xFF, p.back());
+        } else {
+            EXPECT_EQ(sum_of(p, 0, p.size() - 1), p.back()) << "bind packets end in their sum";
+        }
         EXPECT_EQ(NRF24L01_BR_1M, chip.sent[i].bitrate);
         EXPECT_EQ(2, chip.sent[i].power);
     }

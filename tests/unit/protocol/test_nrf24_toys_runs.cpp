@@ -24,6 +24,10 @@ static const ToyRow ROWS[] = {
     {"MT99XX LS114", PROTOCOL_MT99XX, MT99XX_Cmds, {3, 0}, 19000},
     {"Q303", PROTOCOL_Q303, Q303_Cmds, {0, 0}, 19000},
     {"Q303 CX10D", PROTOCOL_Q303, Q303_Cmds, {2, 0}, 19000},
+    {"MJXq WLH08", PROTOCOL_MJXQ, MJXq_Cmds, {0, 0}, 19000},
+    {"MJXq H26D", PROTOCOL_MJXQ, MJXq_Cmds, {3, 0}, 19000},
+    {"HonTai", PROTOCOL_HONTAI, HonTai_Cmds, {0, 0}, 19000},
+    {"HonTai JJRCX1", PROTOCOL_HONTAI, HonTai_Cmds, {1, 0}, 19000},
 };
 
 class ToyRuns : public NrfToyTest, public ::testing::WithParamInterface<ToyRow>

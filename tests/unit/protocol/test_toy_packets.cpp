@@ -1,4 +1,4 @@
-/* The data packets of CG023, H8-3D, MT99XX and Q303 against the fake
+/* The data packets of CG023, H8-3D, MT99XX, Q303, MJXq and HonTai against the fake
  * nRF24L01: packets worked out by hand, and for each an independent decoder
  * with a round-trip property over random channel values. (Their binds are in
  * test_nrf24_toys_bind.cpp.) */
@@ -8,6 +8,7 @@ class ToyPackets : public NrfToyTest
 {
   protected:
     int size = 0;
+    bool xn297 = true;
     void SetUp() override { Prepare(PROTOCOL_NONE, nullptr, 12); }
     void start(int protocol, ProtoCmdFunc f, int packet_size, s16 opt0, s16 opt1 = 0, u32 fixed_id = 0)
     {
@@ -21,7 +22,7 @@ class ToyPackets : public NrfToyTest
     NrfBytes data()
     {
         until_sent(1);
-        return heard(chip.sent.back(), true, size);
+        return heard(chip.sent.back(), xn297, size);
     }
 };
 
@@ -233,7 +234,103 @@ TEST_F(ToyPackets, Q303RoundTrip)
     }
 }
 
-/* The options of the four. */
+/* ---- MJXq ---- */
+
+TEST_F(ToyPackets, MjxqWorkedOutByHandInEveryFormat)
+{
+    /* throttle 0 -> 127; rudder +10000 -> 127; elevator -5000 -> 0x80 | 63;
+     * aileron +2500 -> 31; channels 5 and 12 on */
+    for (int format = 0; format < 6; format++) {
+        xn297 = format != 3 && format != 4; /* H26D and H26WH are plain */
+        start(PROTOCOL_MJXQ, MJXq_Cmds, 16, (s16)format);
+        set_channels({2500, -5000, 0, 10000, 1, 0, 0, 0, 0, 0, 0, 1});
+        NrfBytes want = {0x7F, 0x7F, 0xBF, 0x1F, 0, 0, 0, 0x81, (u8)format, 0, 0, 0, 0, 0, 0x55, (u8)(0xB2 + format)};
+        EXPECT_EQ(want, data()) << "format " << format;
+    }
+}
+
+TEST_F(ToyPackets, MjxqRoundTrip)
+{
+    std::mt19937 rng(26);
+    for (int format : {0, 4}) {
+        xn297 = format == 0;
+        start(PROTOCOL_MJXQ, MJXq_Cmds, 16, (s16)format, 0, rng());
+        auto sm = [](s32 ch) {
+            s32 c = std::max(-10000, std::min(10000, ch));
+            int m = (c < 0 ? -c : c) * 127 / 10000;
+            return c < 0 ? -m : m;
+        };
+        auto from_sm = [](u8 b) { return b & 0x80 ? -(b & 0x7F) : b; };
+        for (int run = 0; run < 100; run++) {
+            random_channels(rng);
+            NrfBytes p = data();
+            ASSERT_EQ(16u, p.size());
+            EXPECT_EQ(0x55, p[14]);
+            EXPECT_EQ(sum_of(p, 0, 15), p[15]);
+            EXPECT_EQ(scaled(Channels[2], 0, 255), p[0]);
+            EXPECT_EQ(sm(Channels[3]), from_sm(p[1]));
+            EXPECT_EQ(sm(Channels[1]), from_sm(p[2]));
+            EXPECT_EQ(sm(Channels[0]), from_sm(p[3]));
+            for (int n = 5; n <= 12; n++)
+                EXPECT_EQ(Channels[n - 1] > 0, flag(p, 7, (u8)(1 << (n - 5))));
+        }
+    }
+}
+
+/* ---- HonTai ---- */
+
+TEST_F(ToyPackets, HontaiWorkedOutByHandWithItsCrc)
+{
+    /* throttle +10000 -> 127; aileron -10000, elevator 0, rudder +5000 onto
+     * 1-63 (1, 32, 47) or 16-240 (16, 128, 184); trims at the centre; channel 6 on */
+    struct {
+        s16 format;
+        bool xn297;
+        NrfBytes head;
+    } cases[] = {
+        {0, false, {0x55, 0x7F, 0x01, 0x20, 0x2F, 0x20, 0x20, 0x20, 0x02, 0x00}},
+        {1, true, {0x55, 0x7F, 0x10, 0x80, 0xB8, 0x80, 0x80, 0x80, 0x02, 0x00}},
+        {2, true, {0x55, 0x7F, 0x01, 0x20, 0x2F, 0x20, 0x20, 0x20, 0x02, 0x00}},
+    };
+    for (auto &c : cases) {
+        xn297 = c.xn297;
+        start(PROTOCOL_HONTAI, HonTai_Cmds, 12, c.format);
+        set_channels({-10000, 0, 10000, 5000, 0, 1});
+        NrfBytes p = data();
+        ASSERT_EQ(12u, p.size());
+        EXPECT_EQ(c.head, NrfBytes(p.begin(), p.begin() + 10)) << "format " << c.format;
+        u16 crc = crc16_ccitt(p, 10);
+        EXPECT_EQ(crc >> 8, p[10]);
+        EXPECT_EQ(crc & 0xFF, p[11]);
+    }
+    /* the CRC of a known packet, worked out apart: 31 32 33 ... */
+    EXPECT_EQ(0x29B1, crc16_ccitt({'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 9)) << "the CRC's check value";
+}
+
+TEST_F(ToyPackets, HontaiRoundTrip)
+{
+    std::mt19937 rng(31);
+    for (int format = 0; format < 3; format++) {
+        xn297 = format != 0;
+        start(PROTOCOL_HONTAI, HonTai_Cmds, 12, (s16)format, 0, rng());
+        int low = format == 1 ? 16 : 1, high = format == 1 ? 240 : 63;
+        for (int run = 0; run < 60; run++) {
+            random_channels(rng);
+            NrfBytes p = data();
+            ASSERT_EQ(12u, p.size());
+            u16 crc = crc16_ccitt(p, 10);
+            EXPECT_EQ(crc, p[10] << 8 | p[11]);
+            EXPECT_EQ(scaled(Channels[2], 0, 127), p[1]);
+            EXPECT_EQ(scaled(Channels[0], low, high), p[2]);
+            EXPECT_EQ(scaled(Channels[1], low, high), p[3]);
+            EXPECT_EQ(scaled(Channels[3], low, high), p[4]);
+            for (int n = 5; n <= 11; n++)
+                EXPECT_EQ(Channels[n - 1] > 0, flag(p, 8, (u8)(1 << (n - 5))));
+        }
+    }
+}
+
+/* The options of the protocols here. */
 TEST_F(ToyPackets, OptionTables)
 {
     struct {
@@ -245,6 +342,8 @@ TEST_F(ToyPackets, OptionTables)
         {MT99XX_Cmds, {"Format", "MT9916", "H7", "YZ i6S", "LS114", "", ""}, 9},
         {Q303_Cmds, {"Format", "Q303", "CX35", "CX10D", "CX10WD", "", ""}, 11},
         {H8_3D_Cmds, {}, 11},
+        {MJXq_Cmds, {"Format", "WLH08", "X600", "X800", "H26D", "H26WH", "E010", "", ""}, 12},
+        {HonTai_Cmds, {"Format", "Hontai", "JJRCX1", "FQ777-951", "", ""}, 11},
     };
     for (auto &c : cases) {
         Model.proto_opts[0] = 9;
