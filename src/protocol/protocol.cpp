@@ -134,16 +134,16 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_SFHSS */
     V202_Cmds, /* PROTOCOL_V202 */
     SLT_Cmds,  /* PROTOCOL_SLT */
-    NULL,      /* PROTOCOL_HiSky */
+    HiSky_Cmds, /* PROTOCOL_HiSky */
     NULL,      /* PROTOCOL_YD717 */
     SYMAX_Cmds, /* PROTOCOL_SymaX */
     NULL,      /* PROTOCOL_CFlie */
-    NULL,      /* PROTOCOL_H377 */
+    H377_Cmds, /* PROTOCOL_H377 */
     NULL,      /* PROTOCOL_HM830 */
     NULL,      /* PROTOCOL_KN */
     NULL,      /* PROTOCOL_ESKY150 */
     ESKY_Cmds, /* PROTOCOL_ESKY */
-    NULL,      /* PROTOCOL_BLUEFLY */
+    BlueFly_Cmds, /* PROTOCOL_BLUEFLY */
     CX10_Cmds, /* PROTOCOL_CX10 */
     CG023_Cmds, /* PROTOCOL_CG023 */
     HonTai_Cmds, /* PROTOCOL_HONTAI */

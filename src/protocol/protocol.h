@@ -112,6 +112,9 @@ uintptr_t Bayang_Cmds(enum ProtoCmds cmd);
 uintptr_t V202_Cmds(enum ProtoCmds cmd);
 uintptr_t SLT_Cmds(enum ProtoCmds cmd);
 uintptr_t ESKY_Cmds(enum ProtoCmds cmd);
+uintptr_t HiSky_Cmds(enum ProtoCmds cmd);
+uintptr_t H377_Cmds(enum ProtoCmds cmd);
+uintptr_t BlueFly_Cmds(enum ProtoCmds cmd);
 /* nRF24L01 protocols of the family's second half */
 uintptr_t CX10_Cmds(enum ProtoCmds cmd);
 uintptr_t CG023_Cmds(enum ProtoCmds cmd);

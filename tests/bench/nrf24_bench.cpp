@@ -51,6 +51,14 @@ static const Row rows[] = {
     {"slt", PROTOCOL_SLT, SLT_Cmds, 0, 3, 0},
     /* 3333 us */
     {"esky", PROTOCOL_ESKY, ESKY_Cmds, 0, 1, 0},
+    /* 900 us / 100: a cycle of nine calls */
+    {"hisky", PROTOCOL_HiSky, HiSky_Cmds, 0, 9, 0},
+    /* 500 us / 100 */
+    {"hisky-hk310", PROTOCOL_HiSky, HiSky_Cmds, 1, 5, 0},
+    /* HiSky's 900 us with the console line of every packet */
+    {"h377", PROTOCOL_H377, H377_Cmds, 0, 9, 0},
+    /* 600 us / 100 */
+    {"bluefly", PROTOCOL_BLUEFLY, BlueFly_Cmds, 0, 6, 0},
     /* CX10 ... Q303: one callback per packet */
     {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
     {"cg023", PROTOCOL_CG023, CG023_Cmds, 0, 1, 30},
