@@ -76,12 +76,19 @@ void UART_SetDataRate(uint32_t rate);
 uint8_t UART_Send(uint8_t *data, uint16_t len);
 void USB_Enable(unsigned type, unsigned use_interrupt);
 void USB_Disable(void);
+/* The USB joystick: HID_Write hands the board one report of `len` bytes. The
+ * board clears PrevXferComplete while a report is on its way and sets it
+ * when the next one can be taken (the firmware defines it). */
 void HID_Enable(void);
 void HID_Disable(void);
-void HID_Write(int8_t *packet, uint8_t num_channels);
+void HID_Write(int8_t *packet, uint8_t len);
+extern volatile uint8_t PrevXferComplete;
 void PPMin_TIM_Init(void);
 void PPMin_Start(void);
 void PPMin_Stop(void);
+/* PPM output on the trainer port: PWM_Initialize takes the timer, PPM_Enable
+ * gives it the next frame (the low time between pulses and the pulse widths
+ * in us, ended by a 0), PWM_Stop lets it go. */
 void PPM_Enable(unsigned low_time, volatile uint16_t *pulses);
 void PWM_Initialize(void);
 void PWM_Stop(void);

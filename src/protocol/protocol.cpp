@@ -156,8 +156,8 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_FQ777 */
     NULL,      /* PROTOCOL_INAV */
     Q303_Cmds, /* PROTOCOL_Q303 */
-    NULL,      /* PROTOCOL_PPM */
-    NULL,      /* PROTOCOL_USBHID */
+    PPMOUT_Cmds, /* PROTOCOL_PPM */
+    USBHID_Cmds, /* PROTOCOL_USBHID */
     NULL,      /* PROTOCOL_TESTRF */
 };
 

@@ -127,6 +127,9 @@ uintptr_t ASSAN_Cmds(enum ProtoCmds cmd);
 uintptr_t FQ777_Cmds(enum ProtoCmds cmd);
 uintptr_t INAV_Cmds(enum ProtoCmds cmd);
 uintptr_t Q303_Cmds(enum ProtoCmds cmd);
+/* protocols without a radio module */
+uintptr_t PPMOUT_Cmds(enum ProtoCmds cmd);
+uintptr_t USBHID_Cmds(enum ProtoCmds cmd);
 
 /* The module a protocol needs (TX_MODULE_LAST for none or out of range). */
 int PROTOCOL_GetModule(int protocol);

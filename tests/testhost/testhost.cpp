@@ -1,6 +1,7 @@
 #include "testhost.h"
 #include "testradio.h"
 #include "clock.h"
+#include "testoutputs.h"
 #include <time.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ void TEST_Reset(void)
     voltage = 9000;
     test_show_frame_calls = 0;
     test_tones.clear();
+    TEST_ResetOutputs();
     start_buttons = 0;
     start_powerdown = 0;
     sleeps_to_poweroff = 0;

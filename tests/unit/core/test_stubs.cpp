@@ -110,7 +110,7 @@ TEST(Stubs, PrintingStubs)
     BACKLIGHT_Brightness(7);
     LCD_Contrast(3);
     volatile u16 pulses[] = {1500, 900, 2100, 0, 1234};
-    PPM_Enable(400, pulses);
+    EMU_PrintPPM(400, pulses);
     EXPECT_EQ("Backlight: 7\nContrast: 3\nPPM: low=400 1500 0900 2100 \n", TEST_Console());
     EXPECT_EQ(0, UART_Send(nullptr, 4));
     EXPECT_EQ(0u, ReadFlashID());
@@ -119,6 +119,27 @@ TEST(Stubs, PrintingStubs)
     EXPECT_EQ(1, CC2500_Reset());
     EXPECT_EQ(1, SPI_ConfigSwitch(1, 2));
     EXPECT_EQ(0, SPI_ProtoGetPinConfig(0, 1));
+}
+
+TEST(Stubs, PpmLineIsOneWriteAndNeverOverruns)
+{
+    TEST_Reset();
+    volatile u16 twelve[13] = {65535, 1, 1100, 1100, 1100, 1100, 1100, 1100, 1100, 1100, 1100, 1900, 0};
+    EMU_PrintPPM(500, twelve);
+    EXPECT_EQ("PPM: low=500 65535 0001 1100 1100 1100 1100 1100 1100 1100 1100 1100 1900 \n", TEST_Console());
+    EXPECT_EQ(1, test_printstr_calls);
+    /* a list far longer than any frame is cut, and the line still ends */
+    volatile u16 many[40];
+    for (int i = 0; i < 39; i++)
+        many[i] = 1500;
+    many[39] = 0;
+    TEST_Reset();
+    EMU_PrintPPM(400, many);
+    std::string line = TEST_Console();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ('\n', line.back());
+    EXPECT_LT(line.size(), 128u);
+    EXPECT_EQ(0u, line.find("PPM: low=400 1500 1500 "));
 }
 
 TEST(Stubs, DefaultModulePins)

@@ -46,6 +46,10 @@ void EMU_ScaleFrame(void);
 void EMU_SetPictureLevels(unsigned backlight, unsigned contrast);
 u8 EMU_PixelGrey(int lit);
 
+/* The desktop's PPM output: one console line per frame, "PPM: low=%d " and
+ * "%04d " for each pulse width up to the 0 that ends the list. */
+void EMU_PrintPPM(unsigned low_time, volatile u16 *pulses);
+
 /* Window-system hooks each host provides (no-ops on the test host). */
 void EMU_CheckEvents(void); /* dispatch pending events without waiting */
 void EMU_Flush(void);       /* perform pending redraws */

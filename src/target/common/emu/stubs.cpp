@@ -22,25 +22,23 @@ void USB_Enable(unsigned type, unsigned use_interrupt)
     (void)use_interrupt;
 }
 void USB_Disable(void) {}
-void HID_Enable(void) {}
-void HID_Disable(void) {}
-void HID_Write(s8 *packet, u8 num_channels)
-{
-    (void)packet;
-    (void)num_channels;
-}
 void PPMin_TIM_Init(void) {}
 void PPMin_Start(void) {}
 void PPMin_Stop(void) {}
-void PWM_Initialize(void) {}
-void PWM_Stop(void) {}
 
-void PPM_Enable(unsigned low_time, volatile u16 *pulses)
+void EMU_PrintPPM(unsigned low_time, volatile u16 *pulses)
 {
-    tfp_printf("PPM: low=%d ", low_time);
-    for (int i = 0; pulses[i]; i++)
-        tfp_printf("%04d ", pulses[i]);
-    tfp_printf("\n");
+    /* one line in one write: it comes from the tick */
+    char line[128]; /* 12 channels need 92 bytes; a longer list is cut */
+    tfp_snprintf(line, sizeof(line), "PPM: low=%d ", low_time);
+    size_t len = strlen(line);
+    for (int i = 0; pulses[i] && len + 8 < sizeof(line); i++) {
+        tfp_snprintf(line + len, (int)(sizeof(line) - len), "%04d ", pulses[i]);
+        len += strlen(line + len);
+    }
+    line[len++] = '\n';
+    line[len] = 0;
+    tfp_printf("%s", line);
 }
 
 int CYRF_Reset(void) { return 1; }
