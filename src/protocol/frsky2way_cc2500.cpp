@@ -89,8 +89,11 @@ static struct {
     struct CC2500_Trim trim;
     u8 sequence; /* telemetry sequence number being acknowledged */
     u8 ts_state, ts_escape, data_id, lowByte, highByte;
-    u8 telem_next;       /* the stored packet the emulated reception plays next */
-    struct FrskyHub hub; /* kept over restarts: ground level and discharge */
+    u8 telem_next; /* the stored packet the emulated reception plays next */
+    /* Ground level, discharge and GPS parts start again with the protocol,
+     * as the manager clears the store at every start: kept, they showed the
+     * last model's altitude zero and mAh and counted the stopped time. */
+    struct FrskyHub hub;
 } f2;
 
 /* Hop channel of index i: i * 30 mod 235, 1 higher for 3, 23 and 47; 0 from
@@ -351,6 +354,7 @@ static void initialize(int bind)
     hub_idle();
     f2.sequence = SEQ_START;
     f2.telem_next = 0;
+    memset(&f2.hub, 0, sizeof(f2.hub));
     f2.counter = 0;
     frsky2way_init(bind);
     if (bind) {

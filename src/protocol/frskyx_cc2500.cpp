@@ -116,8 +116,11 @@ static struct {
     u8 dataState;
     u8 sportRxBuffer[SPORT_FRAME];
     u8 sportRxBufferCount;
-    u8 telem_next;       /* the stored packet the emulated reception plays next */
-    struct FrskyHub hub; /* kept over restarts: ground level and discharge */
+    u8 telem_next; /* the stored packet the emulated reception plays next */
+    /* Ground level, discharge and GPS parts start again with the protocol,
+     * as the manager clears the store at every start: kept, they showed the
+     * last model's altitude zero and mAh and counted the stopped time. */
+    struct FrskyHub hub;
 } fx;
 
 /* CRC table of the reflected CCITT polynomial 0x8408, computed at compile time. */
@@ -544,6 +547,7 @@ static void initialize(int bind)
     fx.dataState = STATE_DATA_IDLE;
     fx.sportRxBufferCount = 0;
     fx.telem_next = 0;
+    memset(&fx.hub, 0, sizeof(fx.hub));
     Telemetry.value[TELEM_FRSKY_MIN_CELL] = TELEMETRY_GetMaxValue(TELEM_FRSKY_MIN_CELL);
     UART_SetDataRate(UART_RATE);
 

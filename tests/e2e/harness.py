@@ -256,6 +256,20 @@ class Emulator:
             time.sleep(0.05)
         return False
 
+    def wait_outside(self, want, rows, ready=lambda frame: True, timeout=10):
+        """Waits until the frame matches `want` in every row but `rows` (values
+        that change, such as telemetry boxes) and `ready(frame)` holds; returns
+        the last frame seen."""
+        rest = [y for y in range(LCD_H) if y not in rows]
+        end = time.time() + timeout
+        got = self.frame()
+        while time.time() < end:
+            got = self.frame()
+            if all(got[y] == want[y] for y in rest) and ready(got):
+                break
+            time.sleep(0.1)
+        return got
+
     def wait_frame(self, want, timeout=10):
         end = time.time() + timeout
         got = None

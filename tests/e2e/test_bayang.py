@@ -40,13 +40,7 @@ with emu:
     # after the bind: the model's main page; the voltage box holds a value
     want = golden("main_model4")
     rest = [y for y in range(64) if y not in VOLT_ROWS]
-    end = time.time() + 30
-    got = emu.frame()
-    while time.time() < end:
-        got = emu.frame()
-        if all(got[y] == want[y] for y in rest) and any(got[y] != want[y] for y in VOLT_ROWS):
-            break
-        time.sleep(0.1)
+    got = emu.wait_outside(want, VOLT_ROWS, lambda f: any(f[y] != want[y] for y in VOLT_ROWS), timeout=30)
     same = all(got[y] == want[y] for y in rest)
     t.check(same, "the binding box closes itself, leaving the Bayang quad's main page")
     if not same:

@@ -524,6 +524,63 @@ TEST_F(MainPage, AfhdsExampleShowsTheReceiversReports)
     TELEMETRY_ResetState(); /* the other frames show no fresh values */
 }
 
+/* On the desktop the FrSky X example plays the stored telemetry packets: after
+ * one pass through them (19 frames of 90) its boxes show altitude above the
+ * first reading, current, the lowest cell and the receiver's RSSI. */
+TEST_F(MainPage, FrskyxExampleShowsTheEmulatedTelemetry)
+{
+    Transmitter.module_enable[CC2500].port = 0xAAAAAAAAu;
+    ASSERT_TRUE(CONFIG_ReadModel(6));
+    EXPECT_EQ(PROTOCOL_FRSKYX, Model.protocol);
+    TEST_SetEmulatedTelemetry(1);
+    MIXER_CalcChannels();
+    Start();
+    proto_state = 0;
+    PROTOCOL_Init(0);
+    EXPECT_EQ(0u, PROTOCOL_Binding()) << "no bind at start";
+    Tick();
+    EXPECT_EQ("0m", BoxText(1)) << "nothing received yet";
+    TEST_RunTicks(100 + 19 * 90);
+    TELEMETRY_Alarm();
+    Tick();
+    EXPECT_EQ("5.20m", BoxText(1));
+    EXPECT_EQ("12.5A", BoxText(2));
+    EXPECT_EQ("4.05V", BoxText(3));
+    EXPECT_EQ("38d", BoxText(4));
+    ExpectFrame("main_model6_telemetry");
+    PROTOCOL_DeInit();
+    TEST_SetEmulatedTelemetry(0);
+    TELEMETRY_ResetState(); /* the other frames show no fresh values */
+}
+
+/* Binding the FrSky X example from the model page: the binding box has no
+ * countdown and closes by itself after the 50 bind packets. */
+TEST_F(MainPage, FrskyxBindFrames)
+{
+    Transmitter.module_enable[CC2500].port = 0xAAAAAAAAu;
+    ASSERT_TRUE(CONFIG_ReadModel(6));
+    MIXER_CalcChannels();
+    Start();
+    proto_state = 0;
+    PROTOCOL_Init(0);
+    PROTOCOL_Bind();
+    EXPECT_EQ(0xFFFFFFFFu, PROTOCOL_Binding());
+    Tick();
+    PROTOCOL_CheckDialogs();
+    GUI_RefreshScreen();
+    ASSERT_TRUE(PAGE_DialogVisible());
+    ExpectFrame("dialog_binding_frskyx");
+    TEST_RunTicks(49 * 90); /* Tick() moved the clock by the first call's 100 */
+    EXPECT_EQ(0xFFFFFFFFu, PROTOCOL_Binding()) << "the last bind packet is out, the bind-done step is next";
+    TEST_RunTicks(90);
+    EXPECT_EQ(0u, PROTOCOL_Binding());
+    PROTOCOL_CheckDialogs();
+    Tick();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    ExpectFrame("main_model6_bound"); /* the lowest cell at its highest value until a reading */
+    PROTOCOL_DeInit();
+}
+
 /* The main page of every bundled example model, with its sticks at rest. */
 TEST_F(MainPage, BundledModelFrames)
 {

@@ -479,12 +479,20 @@ TEST_F(FrskyX, AltitudeAboveTheFirstReadingAndTheDischarge)
     EXPECT_EQ(520, Telemetry.value[TELEM_FRSKY_ALTITUDE]);
     stream(sport(0x0200, 100)); /* 10.0 A */
     EXPECT_EQ(100, Telemetry.value[TELEM_FRSKY_CURRENT]);
-    EXPECT_TRUE(marked(TELEM_FRSKY_DISCHARGE));
-    s32 before = Telemetry.value[TELEM_FRSKY_DISCHARGE];
+    EXPECT_EQ(0, Telemetry.value[TELEM_FRSKY_DISCHARGE]) << "the first sample starts the clock";
     /* an hour at 10 A is 10000 mAh (the frame itself takes 180 ms) */
     TEST_AdvanceMs(3600000 - 180);
     stream(sport(0x0200, 100));
-    EXPECT_NEAR(10000, Telemetry.value[TELEM_FRSKY_DISCHARGE] - before, 2);
+    EXPECT_EQ(10000, Telemetry.value[TELEM_FRSKY_DISCHARGE]);
+    /* a start (the manager clears the store at each) begins both again: the
+     * time stopped is not counted, the next reading is the new ground */
+    init();
+    seq = 1;
+    TEST_AdvanceMs(600000);
+    stream(sport(0x0200, 100));
+    EXPECT_EQ(0, Telemetry.value[TELEM_FRSKY_DISCHARGE]);
+    stream(sport(0x0100, 1520));
+    EXPECT_EQ(0, Telemetry.value[TELEM_FRSKY_ALTITUDE]);
 }
 
 TEST_F(FrskyX, CellsAndTheirMinimum)
