@@ -110,8 +110,9 @@ int main(void)
     CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
 
-    while (!(priority_ready & (1 << LOW_PRIORITY))) {
-    }
+    /* idle (the tick runs meanwhile) until the first user-interface tick */
+    while (!(priority_ready & (1 << LOW_PRIORITY)))
+        PWR_Wait(1);
 
     PROTOCOL_InitModules();
     GUI_DrawScreen();

@@ -88,6 +88,16 @@ void XN297_SetRXAddr(const u8 *addr, int len)
     NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, buf, NRF24L01_ADDR_MAX);
 }
 
+u8 XN297_ScrambleByte(int i) { return i >= 0 && i < NUM_ELEMS(xn297_scramble) ? xn297_scramble[i] : 0; }
+
+u16 XN297_CrcXorOut(int addr_len, int payload_len, int scrambled)
+{
+    int idx = addr_len - XN297_ADDR_MIN + payload_len;
+    if (idx < 0 || idx >= NUM_ELEMS(xn297_crc_xorout))
+        return 0;
+    return scrambled ? xn297_crc_xorout_scrambled[idx] : xn297_crc_xorout[idx];
+}
+
 int XN297_MaxPayload(void)
 {
     return NRF24L01_MAX_PAYLOAD - xn297_addr_len - CRC_BYTES - (xn297_addr_len == XN297_ADDR_MIN ? 1 : 0);

@@ -36,3 +36,9 @@ u8 XN297_BitReverse(u8 b);
 u16 XN297_Crc16Update(u16 crc, u8 byte);
 /* The longest payload a frame with the current address can carry. */
 int XN297_MaxPayload(void);
+/* The chip's fixed tables, for a receiver of XN297 frames: the scrambling
+ * byte of frame position i (0 past the table), and the CRC output mask of a
+ * frame with an `addr_len` address and a `payload_len` payload (0 when no
+ * frame has that size). */
+u8 XN297_ScrambleByte(int i);
+u16 XN297_CrcXorOut(int addr_len, int payload_len, int scrambled);

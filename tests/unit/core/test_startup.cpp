@@ -14,17 +14,16 @@
 #include "temp_cwd.h"
 #include "testhost.h"
 #include "tx.h"
-#include <atomic>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 int firmware_main(void); /* main.cpp, renamed for the tests */
 
-class Startup : public TempCwdTest {
+class Startup : public TempCwdTest
+{
   protected:
     void SetUp() override
     {
@@ -170,36 +169,26 @@ TEST_F(Startup, FullStartReadsSettingsThenStartsTheProtocolAfterTheFirstUiTick)
     fputs("name=Start test\n[radio]\nprotocol=DEVO\nnum_channels=8\n", fh);
     fclose(fh);
 
-    std::atomic<int> mixer_runs{0}, bus_at_ui_tick{-1}, ms_at_arming{-1}, ms_at_ui_tick{-1};
-    std::atomic<bool> stop{false};
-    std::thread tick([&] {
-        while (!stop && (timer_enable & 3) != 3)
-            std::this_thread::yield();
-        ms_at_arming = (int)CLOCK_getms();
-        while (!stop) {
-            TEST_RunTicks(1);
-            if (priority_ready & (1 << MEDIUM_PRIORITY)) {
-                mixer_runs++;
-                __atomic_fetch_and(&priority_ready, (u8) ~(1 << MEDIUM_PRIORITY), __ATOMIC_SEQ_CST);
-            }
-            if (priority_ready & (1 << LOW_PRIORITY)) {
-                bus_at_ui_tick = (int)test_bus.size();
-                ms_at_ui_tick = (int)CLOCK_getms();
-                return; /* start-up goes on alone from here */
-            }
+    /* start-up idles in PWR_Wait, where the test host runs the ticks, until the
+     * first user-interface tick; the first bus transaction marks the protocol */
+    int ms_at_bus = -1;
+    u32 mixer_due_at_bus = 0;
+    TEST_SetBusSelectHook([&](int module, int selected) {
+        (void)module;
+        if (selected && ms_at_bus < 0) {
+            ms_at_bus = (int)CLOCK_getms();
+            mixer_due_at_bus = msec_cbtime[MEDIUM_PRIORITY];
         }
     });
     TEST_PowerOffAfterSleeps(300);
     int status = Run();
-    stop = true;
-    tick.join();
     EXPECT_EQ(0, status);
 
-    /* the mixer ran every 5 ms for 100 ms before the protocol touched the bus */
-    EXPECT_EQ(100, ms_at_ui_tick - ms_at_arming);
-    EXPECT_GE(mixer_runs, 19);
-    EXPECT_LE(mixer_runs, 20);
-    EXPECT_EQ(0, bus_at_ui_tick);
+    /* armed at 0 ms: the mixer ran every 5 ms for 100 ms (its twentieth run at
+     * 100 ms) before the protocol touched the bus */
+    EXPECT_EQ(100, ms_at_bus);
+    EXPECT_EQ(105u, mixer_due_at_bus);
+    EXPECT_EQ(100u, test_wait_ms);  /* no shutdown tune: every idle millisecond was the start-up wait */
     EXPECT_FALSE(test_bus.empty()); /* then DEVO set its radio up */
 
     /* Init, the data directory, the settings read in order, their values applied */

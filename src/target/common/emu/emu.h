@@ -29,8 +29,19 @@ struct Gui {
     u8 image[LCD_WIDTH * LCD_HEIGHT * 3];
     u8 scaled_img[LCD_WIDTH * EMU_SCALE * LCD_HEIGHT * EMU_SCALE * 3];
     u8 init;
+    /* Proportional inputs 1-8 set to an exact value (bit i-1 for input i),
+     * which they read instead of their 0-10 position: the headless host sets
+     * any value, the keyboard only moves in steps. */
+    u8 exact_set;
+    s32 exact[8];
 };
 extern struct Gui gui;
+
+/* The 0-10 position of proportional input 1-8 and the press counter of the
+ * switch that switch-position input 9-22 belongs to, in gui (null for any
+ * other input). */
+int *EMU_AxisPosition(int input);
+int *EMU_SwitchCounter(int input);
 
 /* Last state set by SPI_FlashBlockWriteEnable (the desktop has no flash to block). */
 extern u8 emu_flash_write_enable;
@@ -49,6 +60,13 @@ u8 EMU_PixelGrey(int lit);
 /* The desktop's PPM output: one console line per frame, "PPM: low=%d " and
  * "%04d " for each pulse width up to the 0 that ends the list. */
 void EMU_PrintPPM(unsigned low_time, volatile u16 *pulses);
+
+/* The frame as files: 1 if pixel (x, y) is lit; a plain PBM (P1) of the 128 x
+ * 64 pixels; a PNG of the doubled picture in the window's greys. The writers
+ * return 0 when the file could not be written. */
+int EMU_FramePixel(int x, int y);
+int EMU_WriteFramePBM(FILE *fh);
+int EMU_WriteFramePNG(FILE *fh);
 
 /* Window-system hooks each host provides (no-ops on the test host). */
 void EMU_CheckEvents(void); /* dispatch pending events without waiting */

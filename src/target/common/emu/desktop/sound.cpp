@@ -1,7 +1,7 @@
 /* Tone output through PortAudio: one stereo float stream at 44100 Hz, fed by
  * the shared sine generator; the next-note request runs on the audio thread. */
-#include "target/common/emu/tone.h"
 #include "target/common/emu/desktop/tick.h"
+#include "target/common/emu/tone.h"
 #include <portaudio.h>
 
 static struct {
@@ -20,10 +20,17 @@ static int paCallback(const void *input, void *output, unsigned long frames, con
     return TONE_Fill((float *)output, frames) ? paComplete : paContinue;
 }
 
+static int muted;
+void SOUND_Mute(void) { muted = 1; }
+
 void SOUND_Init(void)
 {
     memset(&paData, 0, sizeof(paData));
     memset(&tone, 0, sizeof(tone));
+    if (muted) {
+        tfp_printf("Sound off (--mute)\n");
+        return;
+    }
     if (Pa_Initialize() != paNoError) {
         tfp_printf("Sound initialization failed.  Disabling sound\n");
         Pa_Terminate();

@@ -16,3 +16,6 @@ u32 TICK_Count(void);
 
 /* Closes the audio stream and library before the process ends. */
 void SOUND_Shutdown(void);
+/* No sound device is opened (--mute): every tune is skipped, as without a
+ * device. Called before the firmware starts. */
+void SOUND_Mute(void);
