@@ -136,3 +136,12 @@ void PROTOSPI_select(int module, int selected) { RADIOLOG_Select(module, selecte
 /* No receiver answers here, and none is made up: the scenario's telemetry
  * steps are the receiver. */
 int PROTO_EmulatedTelemetry(void) { return 0; }
+
+/* No serial port either: what protocols send there goes nowhere. */
+void UART_SetDataRate(u32 rate) { (void)rate; }
+u8 UART_Send(u8 *data, u16 len)
+{
+    (void)data;
+    (void)len;
+    return 0;
+}
