@@ -137,6 +137,32 @@ void PROTOSPI_select(int module, int selected) { RADIOLOG_Select(module, selecte
  * steps are the receiver. */
 int PROTO_EmulatedTelemetry(void) { return 0; }
 
+/* The trainer port's PPM output prints its frames as on the desktop; frames
+ * and USB joystick reports also go beside the radio packets. */
+void PWM_Initialize(void) {}
+void PWM_Stop(void) {}
+void PPM_Enable(unsigned low_time, volatile u16 *pulses)
+{
+    EMU_PrintPPM(low_time, pulses);
+    char line[200];
+    int at = snprintf(line, sizeof(line), "PPM low=%u pulses:", low_time);
+    for (int i = 0; pulses[i] && at + 7 < (int)sizeof(line); i++)
+        at += snprintf(line + at, sizeof(line) - (size_t)at, " %u", (unsigned)pulses[i]);
+    SIM_Output(line);
+}
+
+void HID_Enable(void) {}
+void HID_Disable(void) {}
+void HID_Write(s8 *packet, u8 len)
+{
+    /* the transfer is complete at once, as on the desktop */
+    char line[200];
+    int at = snprintf(line, sizeof(line), "USBHID len=%u:", len);
+    for (int i = 0; i < len && at + 4 < (int)sizeof(line); i++)
+        at += snprintf(line + at, sizeof(line) - (size_t)at, " %02X", (u8)packet[i]);
+    SIM_Output(line);
+}
+
 /* No serial port either: what protocols send there goes nowhere. */
 void UART_SetDataRate(u32 rate) { (void)rate; }
 u8 UART_Send(u8 *data, u16 len)

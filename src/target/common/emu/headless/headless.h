@@ -20,4 +20,5 @@ void SIM_PowerOn(void);                    /* the frame is cleared: steps of 0 m
 void SIM_BeforeTick(u32 ms);               /* the steps due at ms, before its tick */
 void SIM_AfterTick(u32 ms, int mixer_ran); /* outputs of the tick */
 void SIM_Packet(const struct RadioPacket *p);
+void SIM_Output(const char *line);      /* PPM frames, joystick reports: a line of the radio file */
 [[noreturn]] void SIM_PoweredOff(void); /* PWR_Shutdown */

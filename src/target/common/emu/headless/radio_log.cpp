@@ -402,7 +402,9 @@ void RADIOLOG_Transfer(u8 out)
     }
 }
 
-void RADIOLOG_Read3Wire(void) { /* the A7105 answers on its one data line: nothing is written */ }
+void RADIOLOG_Read3Wire(void)
+{ /* the A7105 answers on its one data line: nothing is written */
+}
 
 void RADIOLOG_Format(const struct RadioPacket *p, char *buf, int size)
 {

@@ -288,14 +288,21 @@ static void csv_row(u32 ms)
     fwrite(line, 1, (size_t)(p - line), sim.csv_fh);
 }
 
+void SIM_Output(const char *line)
+{
+    if (!sim.radio_fh)
+        return;
+    u64 us = HEADLESS_Micros();
+    fprintf(sim.radio_fh, "%llu.%03llu %s\n", (unsigned long long)(us / 1000), (unsigned long long)(us % 1000), line);
+}
+
 void SIM_Packet(const struct RadioPacket *pkt)
 {
     if (!sim.radio_fh)
         return;
     char line[400];
     RADIOLOG_Format(pkt, line, sizeof(line));
-    u64 us = HEADLESS_Micros();
-    fprintf(sim.radio_fh, "%llu.%03llu %s\n", (unsigned long long)(us / 1000), (unsigned long long)(us % 1000), line);
+    SIM_Output(line);
 }
 
 static void radio_sink(const struct RadioPacket *p, void *ctx)
