@@ -99,8 +99,7 @@ static void send_packet(int bind)
     else
         build_data();
     cg.packet[PACKET_SIZE - 1] = PROTO_Sum8(cg.packet, PACKET_SIZE - 1);
-    NRF24_SendXN297(bind ? BIND_CHANNEL : cg.channel, cg.packet, PACKET_SIZE);
-    NRF24_ApplyPower(&cg.tx_power);
+    NRF24_Transmit(NRF24_XN297, bind ? BIND_CHANNEL : cg.channel, cg.packet, PACKET_SIZE, &cg.tx_power);
 }
 
 static u16 cg023_callback(void)

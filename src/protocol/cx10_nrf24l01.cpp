@@ -82,8 +82,7 @@ static struct {
     u8 blue; /* the Blue-A bind's step */
     u8 txid[TXID_LEN];
     u8 rxid[RXID_LEN];
-    u8 hops[HOPS];
-    u8 hop;
+    struct NRF24_Hops hops;
     u8 tx_power;
 } cx;
 
@@ -126,13 +125,8 @@ static void build_packet(int bind)
 static void send_packet(int bind)
 {
     build_packet(bind);
-    u8 chan = BIND_CHANNEL;
-    if (!bind) {
-        chan = cx.hops[cx.hop];
-        cx.hop = (u8)((cx.hop + 1) % HOPS);
-    }
-    NRF24_SendXN297(chan, cx.packet, cx.size);
-    NRF24_ApplyPower(&cx.tx_power);
+    u8 chan = bind ? BIND_CHANNEL : NRF24_NextHop(&cx.hops);
+    NRF24_Transmit(NRF24_XN297, chan, cx.packet, cx.size, &cx.tx_power);
     char head[48];
     tfp_snprintf(head, sizeof(head), "chan 0x%02x, bind %d, data %02x", chan, bind, cx.packet[0]);
     NRF24_Trace(head, cx.packet, 1, cx.size);
@@ -199,7 +193,7 @@ static void initialize(void)
     cx.size = formats[cx.format].size;
     cx.bind.left = BIND_PACKETS;
     NRF24_IdBytes(cx.txid, TXID_LEN);
-    NRF24_HopList(cx.txid, TXID_LEN, cx.hops, HOPS, HOP_LOW, HOP_HIGH);
+    NRF24_HopsFromId(&cx.hops, cx.txid, TXID_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, cx10_addr, ADDR_LEN, cx.size, NRF24L01_BR_1M);
     NRF24_Arm(cx.format == CX10_BLUE ? 0xFFFFFFFF : BIND_STATE_MS, FIRST_DELAY, cx10_callback);
 }

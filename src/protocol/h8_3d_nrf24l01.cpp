@@ -46,8 +46,7 @@ static struct {
     u8 packet[PACKET_SIZE];
     struct NRF24_Counted bind;
     u8 addr[ADDR_LEN];
-    u8 hops[HOPS];
-    u8 hop;
+    struct NRF24_Hops hops;
     u8 tx_power;
 } h8;
 
@@ -82,13 +81,8 @@ static void build_packet(int bind)
 static void send_packet(int bind)
 {
     build_packet(bind);
-    u8 chan = BIND_CHANNEL;
-    if (!bind) {
-        chan = h8.hops[h8.hop];
-        h8.hop = (u8)((h8.hop + 1) % HOPS);
-    }
-    NRF24_SendXN297(chan, h8.packet, PACKET_SIZE);
-    NRF24_ApplyPower(&h8.tx_power);
+    u8 chan = bind ? BIND_CHANNEL : NRF24_NextHop(&h8.hops);
+    NRF24_Transmit(NRF24_XN297, chan, h8.packet, PACKET_SIZE, &h8.tx_power);
 }
 
 static u16 h8_3d_callback(void)
@@ -102,7 +96,7 @@ static void initialize(void)
     NRF24_Start(&h8, sizeof(h8), &h8.tx_power);
     h8.bind.left = BIND_PACKETS;
     NRF24_IdBytes(h8.addr, ADDR_LEN);
-    NRF24_HopList(h8.addr, ADDR_LEN, h8.hops, HOPS, HOP_LOW, HOP_HIGH);
+    NRF24_HopsFromId(&h8.hops, h8.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);
     NRF24_Arm(BIND_STATE_MS, FIRST_DELAY, h8_3d_callback);
 }

@@ -56,8 +56,7 @@ static struct {
     enum NRF24_Air air;
     struct NRF24_Counted bind;
     u8 addr[ADDR_LEN];
-    u8 hops[HOPS];
-    u8 hop;
+    struct NRF24_Hops hops;
     u8 tx_power;
 } ht;
 
@@ -93,13 +92,8 @@ static void build_packet(int bind)
 static void send_packet(int bind)
 {
     build_packet(bind);
-    u8 chan = BIND_CHANNEL;
-    if (!bind) {
-        chan = ht.hops[ht.hop];
-        ht.hop = (u8)((ht.hop + 1) % HOPS);
-    }
-    NRF24_SendOn(ht.air, chan, ht.packet, PACKET_SIZE);
-    NRF24_ApplyPower(&ht.tx_power);
+    u8 chan = bind ? BIND_CHANNEL : NRF24_NextHop(&ht.hops);
+    NRF24_Transmit(ht.air, chan, ht.packet, PACKET_SIZE, &ht.tx_power);
 }
 
 static u16 hontai_callback(void)
@@ -117,7 +111,7 @@ static void initialize(void)
     ht.air = ht.format == HONTAI ? NRF24_PLAIN : NRF24_XN297;
     ht.bind.left = BIND_PACKETS;
     NRF24_IdBytes(ht.addr, ADDR_LEN);
-    NRF24_HopList(ht.addr, ADDR_LEN, ht.hops, HOPS, HOP_LOW, HOP_HIGH);
+    NRF24_HopsFromId(&ht.hops, ht.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(ht.air, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);
     NRF24_Arm(BIND_STATE_MS, FIRST_DELAY, hontai_callback);
 }

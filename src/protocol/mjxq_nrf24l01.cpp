@@ -51,8 +51,7 @@ static struct {
     enum NRF24_Air air;
     struct NRF24_Counted bind;
     u8 addr[ADDR_LEN];
-    u8 hops[HOPS];
-    u8 hop;
+    struct NRF24_Hops hops;
     u8 tx_power;
 } mj;
 
@@ -80,13 +79,8 @@ static void build_packet(int bind)
 static void send_packet(int bind)
 {
     build_packet(bind);
-    u8 chan = BIND_CHANNEL;
-    if (!bind) {
-        chan = mj.hops[mj.hop];
-        mj.hop = (u8)((mj.hop + 1) % HOPS);
-    }
-    NRF24_SendOn(mj.air, chan, mj.packet, PACKET_SIZE);
-    NRF24_ApplyPower(&mj.tx_power);
+    u8 chan = bind ? BIND_CHANNEL : NRF24_NextHop(&mj.hops);
+    NRF24_Transmit(mj.air, chan, mj.packet, PACKET_SIZE, &mj.tx_power);
 }
 
 static u16 mjxq_callback(void)
@@ -104,7 +98,7 @@ static void initialize(void)
     mj.air = mj.format == H26D || mj.format == H26WH ? NRF24_PLAIN : NRF24_XN297;
     mj.bind.left = BIND_PACKETS;
     NRF24_IdBytes(mj.addr, ADDR_LEN);
-    NRF24_HopList(mj.addr, ADDR_LEN, mj.hops, HOPS, HOP_LOW, HOP_HIGH);
+    NRF24_HopsFromId(&mj.hops, mj.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(mj.air, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);
     NRF24_Arm(BIND_STATE_MS, FIRST_DELAY, mjxq_callback);
 }

@@ -50,8 +50,7 @@ static struct {
     u8 format;
     struct NRF24_Counted bind;
     u8 addr[ADDR_LEN];
-    u8 hops[HOPS];
-    u8 hop;
+    struct NRF24_Hops hops;
     u8 tx_power;
 } mt;
 
@@ -90,13 +89,12 @@ static void build_packet(int bind, u8 hop_index)
 
 static void send_packet(int bind)
 {
-    u8 index = mt.hop;
-    u8 chan = mt.format == LS114 ? LS114_CHANNEL : bind ? BIND_CHANNEL : mt.hops[index];
+    u8 index = mt.hops.next;
+    u8 chan = bind ? BIND_CHANNEL : NRF24_NextHop(&mt.hops);
+    if (mt.format == LS114)
+        chan = LS114_CHANNEL;
     build_packet(bind, index);
-    if (!bind)
-        mt.hop = (u8)((mt.hop + 1) % HOPS);
-    NRF24_SendXN297(chan, mt.packet, PACKET_SIZE);
-    NRF24_ApplyPower(&mt.tx_power);
+    NRF24_Transmit(NRF24_XN297, chan, mt.packet, PACKET_SIZE, &mt.tx_power);
 }
 
 static u16 mt99xx_callback(void)
@@ -113,7 +111,7 @@ static void initialize(void)
         mt.format = MT9916;
     mt.bind.left = BIND_PACKETS;
     NRF24_IdBytes(mt.addr, ADDR_LEN);
-    NRF24_HopList(mt.addr, ADDR_LEN, mt.hops, HOPS, HOP_LOW, HOP_HIGH);
+    NRF24_HopsFromId(&mt.hops, mt.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);
     NRF24_Arm((u32)period() * BIND_PACKETS / 1000, FIRST_DELAY, mt99xx_callback);
 }

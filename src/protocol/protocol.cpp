@@ -147,14 +147,14 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     CX10_Cmds, /* PROTOCOL_CX10 */
     CG023_Cmds, /* PROTOCOL_CG023 */
     HonTai_Cmds, /* PROTOCOL_HONTAI */
-    NULL,      /* PROTOCOL_FY326 */
+    FY326_Cmds, /* PROTOCOL_FY326 */
     Bayang_Cmds, /* PROTOCOL_BAYANG */
     H8_3D_Cmds, /* PROTOCOL_H8_3D */
     MJXq_Cmds, /* PROTOCOL_MJXQ */
     MT99XX_Cmds, /* PROTOCOL_MT99XX */
-    NULL,      /* PROTOCOL_ASSAN */
-    NULL,      /* PROTOCOL_FQ777 */
-    NULL,      /* PROTOCOL_INAV */
+    ASSAN_Cmds, /* PROTOCOL_ASSAN */
+    FQ777_Cmds, /* PROTOCOL_FQ777 */
+    INAV_Cmds, /* PROTOCOL_INAV */
     Q303_Cmds, /* PROTOCOL_Q303 */
     PPMOUT_Cmds, /* PROTOCOL_PPM */
     USBHID_Cmds, /* PROTOCOL_USBHID */

@@ -56,9 +56,7 @@ static struct {
     u8 size;
     struct NRF24_Counted bind;
     u8 addr[ADDR_LEN];
-    u8 hops[MAX_HOPS];
-    u8 num_hops;
-    u8 hop;
+    struct NRF24_Hops hops;
     u8 tx_power;
 } q3;
 
@@ -111,16 +109,12 @@ static void build_bind(void)
 
 static void send_packet(int bind)
 {
-    u8 chan = BIND_CHANNEL;
-    if (bind) {
+    if (bind)
         build_bind();
-    } else {
+    else
         build_data();
-        chan = q3.hops[q3.hop];
-        q3.hop = (u8)((q3.hop + 1) % q3.num_hops);
-    }
-    NRF24_SendXN297(chan, q3.packet, q3.size);
-    NRF24_ApplyPower(&q3.tx_power);
+    u8 chan = bind ? BIND_CHANNEL : NRF24_NextHop(&q3.hops);
+    NRF24_Transmit(NRF24_XN297, chan, q3.packet, q3.size, &q3.tx_power);
 }
 
 static u16 q303_callback(void)
@@ -137,10 +131,9 @@ static void initialize(void)
     if (q3.format >= Q303_FORMATS)
         q3.format = Q303;
     q3.size = q3.format == Q303 || q3.format == CX35 ? 10 : 11;
-    q3.num_hops = q3.format == CX10D ? MAX_HOPS : 4;
     q3.bind.left = BIND_PACKETS;
     NRF24_IdBytes(q3.addr, ADDR_LEN);
-    NRF24_HopList(q3.addr, ADDR_LEN, q3.hops, q3.num_hops, HOP_LOW, HOP_HIGH);
+    NRF24_HopsFromId(&q3.hops, q3.addr, ADDR_LEN, q3.format == CX10D ? MAX_HOPS : 4, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, q3.size, NRF24L01_BR_1M);
     NRF24_Arm(period() / 250u, FIRST_DELAY, q303_callback);
 }

@@ -69,6 +69,12 @@ static const Row rows[] = {
     {"mjxq-h26d", PROTOCOL_MJXQ, MJXq_Cmds, 3, 1, 30},
     {"hontai", PROTOCOL_HONTAI, HonTai_Cmds, 0, 1, 30},
     {"hontai-jjrcx1", PROTOCOL_HONTAI, HonTai_Cmds, 1, 1, 30},
+    {"fy326", PROTOCOL_FY326, FY326_Cmds, 0, 1, 5},
+    {"fq777", PROTOCOL_FQ777, FQ777_Cmds, 0, 1, 25},
+    {"inav", PROTOCOL_INAV, INAV_Cmds, 0, 1, 5},
+    {"inav-telem-off", PROTOCOL_INAV, INAV_Cmds, 1, 1, 5},
+    /* a cycle of 12000 us: the switch and two packets */
+    {"assan", PROTOCOL_ASSAN, ASSAN_Cmds, 0, 3, 0},
 };
 
 static const Row *find(const char *name)

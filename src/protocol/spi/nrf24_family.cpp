@@ -156,6 +156,30 @@ void NRF24_SendOn(enum NRF24_Air air, u8 channel, const u8 *packet, int len)
         NRF24_Send(channel, packet, len);
 }
 
+void NRF24_HopsFromId(struct NRF24_Hops *h, const u8 *id, int id_len, int count, u8 low, u8 high)
+{
+    if (count > NRF24_MAX_HOPS)
+        count = NRF24_MAX_HOPS;
+    memset(h, 0, sizeof(*h));
+    NRF24_HopList(id, id_len, h->chan, count, low, high);
+    h->count = (u8)count;
+}
+
+u8 NRF24_NextHop(struct NRF24_Hops *h)
+{
+    if (!h->count)
+        return 0;
+    u8 c = h->chan[h->next];
+    h->next = (u8)((h->next + 1) % h->count);
+    return c;
+}
+
+void NRF24_Transmit(enum NRF24_Air air, u8 channel, const u8 *packet, int len, u8 *tx_power)
+{
+    NRF24_SendOn(air, channel, packet, len);
+    NRF24_ApplyPower(tx_power);
+}
+
 /* CONFIG flags of an XN297 link: powered up, XN297 CRC, transmit or receive. */
 #define XN297_TX_FLAGS 0x0E
 #define XN297_RX_FLAGS 0x0F

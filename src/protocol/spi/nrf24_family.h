@@ -140,6 +140,24 @@ enum NRF24_TxState NRF24_TxStatus(void);
  * FIFO is flushed and 0 returned. */
 int NRF24_ReadAckPayload(u8 *buf, int max);
 
+/* ---- hopping ---- */
+
+#define NRF24_MAX_HOPS 16
+/* A hop list and the position of the next channel in it. */
+struct NRF24_Hops {
+    u8 chan[NRF24_MAX_HOPS];
+    u8 count;
+    u8 next;
+};
+/* `count` (at most 16) channels from the id bytes (NRF24_HopList), the first
+ * one next. */
+void NRF24_HopsFromId(struct NRF24_Hops *h, const u8 *id, int id_len, int count, u8 low, u8 high);
+/* The next channel of the list, each in turn. */
+u8 NRF24_NextHop(struct NRF24_Hops *h);
+/* One packet: NRF24_SendOn, then a changed Model.tx_power applied (it takes
+ * effect with the next packet). */
+void NRF24_Transmit(enum NRF24_Air air, u8 channel, const u8 *packet, int len, u8 *tx_power);
+
 /* ---- listening ---- */
 
 /* The start of a link without acknowledges, the kind most toy receivers

@@ -8,7 +8,9 @@ struct ToyRow {
     int protocol;
     ProtoCmdFunc cmds;
     s16 opts[2];
-    int min_packets; /* at least this many in 20000 calls */
+    int min_packets;       /* at least this many in 20000 calls (0: it only listens) */
+    bool bind = false;     /* PROTOCMD_BIND after the start */
+    u32 manager_ms = 3000; /* time under the manager for the first packets */
 };
 
 static const ToyRow ROWS[] = {
@@ -24,6 +26,13 @@ static const ToyRow ROWS[] = {
     {"MT99XX LS114", PROTOCOL_MT99XX, MT99XX_Cmds, {3, 0}, 19000},
     {"Q303", PROTOCOL_Q303, Q303_Cmds, {0, 0}, 19000},
     {"Q303 CX10D", PROTOCOL_Q303, Q303_Cmds, {2, 0}, 19000},
+    {"FY326", PROTOCOL_FY326, FY326_Cmds, {0, 0}, 19000},
+    {"FY319", PROTOCOL_FY326, FY326_Cmds, {1, 1}, 0},
+    {"ASSAN", PROTOCOL_ASSAN, ASSAN_Cmds, {0, 0}, 13000, false, 60000},
+    {"ASSAN bind", PROTOCOL_ASSAN, ASSAN_Cmds, {0, 0}, 0, true, 60000},
+    {"FQ777", PROTOCOL_FQ777, FQ777_Cmds, {0, 0}, 3 * 19000},
+    {"iNAV", PROTOCOL_INAV, INAV_Cmds, {0, 0}, 19000},
+    {"iNAV telemetry off", PROTOCOL_INAV, INAV_Cmds, {1, 0}, 19000},
     {"MJXq WLH08", PROTOCOL_MJXQ, MJXq_Cmds, {0, 0}, 19000},
     {"MJXq H26D", PROTOCOL_MJXQ, MJXq_Cmds, {3, 0}, 19000},
     {"HonTai", PROTOCOL_HONTAI, HonTai_Cmds, {0, 0}, 19000},
@@ -37,7 +46,10 @@ class ToyRuns : public NrfToyTest, public ::testing::WithParamInterface<ToyRow>
     void start()
     {
         Model.proto_opts[1] = GetParam().opts[1];
+        Model.proto_opts[2] = 0;
         Init(0, GetParam().opts[0]);
+        if (GetParam().bind)
+            GetParam().cmds(PROTOCMD_BIND);
     }
 };
 
@@ -76,8 +88,14 @@ TEST_P(ToyRuns, RunsUnderTheManagerOnTheTick)
     Model.proto_opts[1] = GetParam().opts[1];
     PROTOCOL_Init(0);
     EXPECT_TRUE(proto_state & PROTO_READY);
-    TEST_RunTicks(3000);
-    EXPECT_GT(chip.sent.size(), 0u) << "packets go out";
+    if (GetParam().bind)
+        PROTOCOL_Bind();
+    TEST_RunTicks(GetParam().manager_ms);
+    EXPECT_TRUE(timer_enable & (1 << 2)) << "the protocol's timer runs";
+    if (GetParam().min_packets)
+        EXPECT_GT(chip.sent.size(), 0u) << "packets go out";
+    else
+        EXPECT_TRUE(chip.sent.empty()) << "it listens for its receiver";
     PROTOCOL_DeInit();
     EXPECT_EQ(0x08, chip.config()) << "powered down";
     size_t n = chip.sent.size();
