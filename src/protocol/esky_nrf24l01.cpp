@@ -29,17 +29,14 @@
 #define HOP_LOW 0
 #define HOP_HIGH 79
 
-enum { ESKY_BIND = 0, ESKY_DATA };
-
 static const u8 bind_addr[ADDR_LEN] = {0x96, 0x3C, 0xA5, 0x5A, 0xC3};
 
 static struct {
     u8 packet[PACKET_SIZE];
-    u8 phase;
+    struct NRF24_Counted bind;
     u8 addr[ADDR_LEN];
     u8 table[TABLE_SIZE];
     u8 slot; /* position in the channel table */
-    u16 bind_left;
     u8 sent, tries;
     u8 tx_power;
 } esky;
@@ -70,10 +67,18 @@ static void build_data_packet(void)
     finish_packet();
 }
 
-static void send(int bind, u8 channel)
+static void send_packet(int bind)
 {
-    NRF24_SendTraced(channel, esky.packet, PACKET_SIZE, bind, &esky.tx_power);
+    if (bind) {
+        if (esky.bind.left == BIND_PACKETS)
+            build_bind_packet();
+    } else if (esky.slot == 0) {
+        build_data_packet();
+    }
+    NRF24_SendTraced(bind ? BIND_CHANNEL : esky.table[esky.slot], esky.packet, PACKET_SIZE, bind, &esky.tx_power);
     esky.sent = 1;
+    if (!bind)
+        esky.slot = (u8)((esky.slot + 1) % TABLE_SIZE);
 }
 
 static u16 esky_callback(void)
@@ -83,21 +88,7 @@ static u16 esky_callback(void)
         if (wait)
             return wait;
     }
-    if (esky.phase == ESKY_BIND) {
-        if (esky.bind_left == BIND_PACKETS)
-            build_bind_packet();
-        send(1, BIND_CHANNEL);
-        if (--esky.bind_left == 0) {
-            NRF24_SetAddress(esky.addr, ADDR_LEN);
-            esky.phase = ESKY_DATA;
-            NRF24_BindDone(1);
-        }
-        return PACKET_PERIOD;
-    }
-    if (esky.slot == 0)
-        build_data_packet();
-    send(0, esky.table[esky.slot]);
-    esky.slot = (u8)((esky.slot + 1) % TABLE_SIZE);
+    NRF24_CountedStep(&esky.bind, send_packet, NRF24_CUES, NRF24_PLAIN, esky.addr, ADDR_LEN);
     return PACKET_PERIOD;
 }
 
@@ -107,13 +98,8 @@ static void initialize(int bind)
     NRF24_IdBytes(esky.addr, ADDR_LEN);
     NRF24_HopList(esky.addr, ADDR_LEN, esky.table, TABLE_SIZE, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_PLAIN, bind ? bind_addr : esky.addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);
-    if (bind) {
-        esky.phase = ESKY_BIND;
-        esky.bind_left = BIND_PACKETS;
-        NRF24_BindCueStart();
-    } else {
-        esky.phase = ESKY_DATA;
-    }
+    esky.bind.left = bind ? BIND_PACKETS : 0;
+    esky.bind.phase = bind ? NRF24_COUNTED_START : NRF24_COUNTED_DATA;
     NRF24_Arm(bind ? BIND_STATE_MS : 0, FIRST_DELAY, esky_callback);
 }
 

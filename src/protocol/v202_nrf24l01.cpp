@@ -38,7 +38,6 @@
 
 enum { OPT_FORMAT = 0, OPT_REBIND, OPT_250K };
 enum { FORMAT_V202 = 0, FORMAT_JXD506 };
-enum { V202_BIND = 0, V202_DATA };
 
 static const char *const v202_opts[] = {
     "Format", "V202", "JXD-506", NULL, "Re-bind", "No", "Yes", NULL, "250kbps", "No", "Yes", NULL, NULL,
@@ -53,13 +52,12 @@ static const struct NRF24_Flag flags[] = {
 
 static struct {
     u8 packet[PACKET_SIZE];
-    u8 phase;
+    struct NRF24_Counted bind;
     u8 format;
     u8 id[ADDR_LEN];
     u8 hops[NUM_HOPS];
     u8 hop;         /* index of the channel of the next data packet */
     u8 hop_packets; /* data packets sent on it */
-    u8 bind_left;   /* bind packets still to send */
     u8 sent;        /* a packet was written: look whether it left */
     u8 tries;       /* looks at the unsent packet */
     u8 tx_power;
@@ -104,10 +102,18 @@ static void build_data_packet(void)
     finish_packet();
 }
 
-static void send(int bind, u8 channel)
+static void send_packet(int bind)
 {
-    NRF24_SendTraced(channel, v2.packet, PACKET_SIZE, bind, &v2.tx_power);
+    if (bind)
+        build_bind_packet();
+    else
+        build_data_packet();
+    NRF24_SendTraced(bind ? BIND_CHANNEL : v2.hops[v2.hop], v2.packet, PACKET_SIZE, bind, &v2.tx_power);
     v2.sent = 1;
+    if (!bind && ++v2.hop_packets == PACKETS_PER_HOP) {
+        v2.hop_packets = 0;
+        v2.hop = (u8)((v2.hop + 1) % NUM_HOPS);
+    }
 }
 
 static u16 v202_callback(void)
@@ -117,22 +123,7 @@ static u16 v202_callback(void)
         if (wait)
             return wait;
     }
-    if (v2.phase == V202_BIND) {
-        build_bind_packet();
-        send(1, BIND_CHANNEL);
-        if (--v2.bind_left == 0) {
-            NRF24_SetAddress(v2.id, ADDR_LEN);
-            v2.phase = V202_DATA;
-            NRF24_BindDone(1);
-        }
-        return PACKET_PERIOD;
-    }
-    build_data_packet();
-    send(0, v2.hops[v2.hop]);
-    if (++v2.hop_packets == PACKETS_PER_HOP) {
-        v2.hop_packets = 0;
-        v2.hop = (u8)((v2.hop + 1) % NUM_HOPS);
-    }
+    NRF24_CountedStep(&v2.bind, send_packet, NRF24_CUES, NRF24_PLAIN, v2.id, ADDR_LEN);
     return PACKET_PERIOD;
 }
 
@@ -144,13 +135,8 @@ static void initialize(int bind)
     NRF24_HopList(v2.id, ADDR_LEN, v2.hops, NUM_HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_PLAIN, bind ? bind_addr : v2.id, ADDR_LEN, PACKET_SIZE,
                     Model.proto_opts[OPT_250K] == 1 ? NRF24L01_BR_250K : NRF24L01_BR_1M);
-    if (bind) {
-        v2.phase = V202_BIND;
-        v2.bind_left = BIND_PACKETS;
-        NRF24_BindCueStart();
-    } else {
-        v2.phase = V202_DATA;
-    }
+    v2.bind.left = bind ? BIND_PACKETS : 0;
+    v2.bind.phase = bind ? NRF24_COUNTED_START : NRF24_COUNTED_DATA;
     NRF24_Arm(bind ? BIND_STATE_MS : 0, FIRST_DELAY, v202_callback);
 }
 

@@ -105,17 +105,15 @@ void NRF24_ApplyPower(u8 *tx_power)
         NRF24L01_SetPower(*tx_power);
 }
 
-enum { COUNTED_START = 0, COUNTED_BIND, COUNTED_DATA };
-
 void NRF24_CountedStep(struct NRF24_Counted *c, void (*send)(int bind), int cues, enum NRF24_Air air, const u8 *own,
                        int len)
 {
-    if (c->phase == COUNTED_START) {
+    if (c->phase == NRF24_COUNTED_START) {
         if (cues & NRF24_CUE_START)
             NRF24_BindCueStart();
-        c->phase = COUNTED_BIND;
+        c->phase = NRF24_COUNTED_BIND;
     }
-    if (c->phase == COUNTED_DATA || c->left == 0) {
+    if (c->phase == NRF24_COUNTED_DATA || c->left == 0) {
         send(0);
         return;
     }
@@ -123,7 +121,7 @@ void NRF24_CountedStep(struct NRF24_Counted *c, void (*send)(int bind), int cues
     if (--c->left == 0) {
         if (own)
             NRF24_LinkAddress(air, own, len);
-        c->phase = COUNTED_DATA;
+        c->phase = NRF24_COUNTED_DATA;
         NRF24_BindDone(cues & NRF24_CUE_DONE);
     }
 }

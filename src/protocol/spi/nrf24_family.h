@@ -185,9 +185,12 @@ int NRF24_TakeReply(u8 *buf, int len, enum NRF24_Air air);
  * NRF24_Start); `left` is set to the count of bind packets before the first
  * call. */
 struct NRF24_Counted {
-    u8 phase; /* 0 before the first call, 1 binding, 2 data */
+    u8 phase; /* NRF24_COUNTED_START before the first call, then _BIND, _DATA */
     u16 left; /* bind packets still to go */
 };
+/* A start without a bind sets `phase` to NRF24_COUNTED_DATA: no cue, data
+ * from the first call. */
+enum { NRF24_COUNTED_START = 0, NRF24_COUNTED_BIND, NRF24_COUNTED_DATA };
 enum { NRF24_CUE_START = 1, NRF24_CUE_DONE = 2, NRF24_CUES = 3 };
 /* One callback's work: at the first call the start cue (with NRF24_CUE_START),
  * then send(1) while bind packets are left; after the last one `own` (when
