@@ -98,8 +98,7 @@ static void initialize(int bind)
     NRF24_IdBytes(esky.addr, ADDR_LEN);
     NRF24_HopList(esky.addr, ADDR_LEN, esky.table, TABLE_SIZE, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_PLAIN, bind ? bind_addr : esky.addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);
-    esky.bind.left = bind ? BIND_PACKETS : 0;
-    esky.bind.phase = bind ? NRF24_COUNTED_START : NRF24_COUNTED_DATA;
+    NRF24_CountedBegin(&esky.bind, bind ? BIND_PACKETS : 0);
     NRF24_Arm(bind ? BIND_STATE_MS : 0, FIRST_DELAY, esky_callback);
 }
 

@@ -140,8 +140,8 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_CFlie */
     H377_Cmds, /* PROTOCOL_H377 */
     NULL,      /* PROTOCOL_HM830 */
-    NULL,      /* PROTOCOL_KN */
-    NULL,      /* PROTOCOL_ESKY150 */
+    KN_Cmds,   /* PROTOCOL_KN */
+    ESKY150_Cmds, /* PROTOCOL_ESKY150 */
     ESKY_Cmds, /* PROTOCOL_ESKY */
     BlueFly_Cmds, /* PROTOCOL_BLUEFLY */
     CX10_Cmds, /* PROTOCOL_CX10 */

@@ -135,8 +135,7 @@ static void initialize(int bind)
     NRF24_HopList(v2.id, ADDR_LEN, v2.hops, NUM_HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_PLAIN, bind ? bind_addr : v2.id, ADDR_LEN, PACKET_SIZE,
                     Model.proto_opts[OPT_250K] == 1 ? NRF24L01_BR_250K : NRF24L01_BR_1M);
-    v2.bind.left = bind ? BIND_PACKETS : 0;
-    v2.bind.phase = bind ? NRF24_COUNTED_START : NRF24_COUNTED_DATA;
+    NRF24_CountedBegin(&v2.bind, bind ? BIND_PACKETS : 0);
     NRF24_Arm(bind ? BIND_STATE_MS : 0, FIRST_DELAY, v202_callback);
 }
 

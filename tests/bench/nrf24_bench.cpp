@@ -59,6 +59,10 @@ static const Row rows[] = {
     {"h377", PROTOCOL_H377, H377_Cmds, 0, 9, 0},
     /* 600 us / 100 */
     {"bluefly", PROTOCOL_BLUEFLY, BlueFly_Cmds, 0, 6, 0},
+    /* 2000 us ("WLToys"): a fifth of the packets read the controls */
+    {"kn", PROTOCOL_KN, KN_Cmds, 0, 1, 0},
+    /* 4800 us: every second packet reads the controls */
+    {"esky150", PROTOCOL_ESKY150, ESKY150_Cmds, 0, 1, 0},
     /* CX10 ... Q303: one callback per packet */
     {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
     {"cg023", PROTOCOL_CG023, CG023_Cmds, 0, 1, 30},

@@ -105,6 +105,12 @@ void NRF24_ApplyPower(u8 *tx_power)
         NRF24L01_SetPower(*tx_power);
 }
 
+void NRF24_CountedBegin(struct NRF24_Counted *c, u16 packets)
+{
+    c->left = packets;
+    c->phase = packets ? NRF24_COUNTED_START : NRF24_COUNTED_DATA;
+}
+
 void NRF24_CountedStep(struct NRF24_Counted *c, void (*send)(int bind), int cues, enum NRF24_Air air, const u8 *own,
                        int len)
 {

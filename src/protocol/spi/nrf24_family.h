@@ -191,6 +191,9 @@ struct NRF24_Counted {
 /* A start without a bind sets `phase` to NRF24_COUNTED_DATA: no cue, data
  * from the first call. */
 enum { NRF24_COUNTED_START = 0, NRF24_COUNTED_BIND, NRF24_COUNTED_DATA };
+/* `packets` bind packets to come (from the start phase), or with 0 none
+ * (the data phase at once). */
+void NRF24_CountedBegin(struct NRF24_Counted *c, u16 packets);
 enum { NRF24_CUE_START = 1, NRF24_CUE_DONE = 2, NRF24_CUES = 3 };
 /* One callback's work: at the first call the start cue (with NRF24_CUE_START),
  * then send(1) while bind packets are left; after the last one `own` (when
