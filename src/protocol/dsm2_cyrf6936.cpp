@@ -33,7 +33,7 @@
 #define TX_POLLS_FIRST 20  /* after the first of the two transmissions */
 #define TX_POLLS_SECOND 21 /* after the second */
 #define XACT_POLLS 21      /* waiting for the receiver's forced end */
-#define TX_CFG_DATA 0x28   /* CYRF_03_TX_CFG of a frame: 64 chips/bit, SDR, + power */
+#define TX_CFG_DATA 0x28   /* CYRF_03_TX_CFG once a frame, with the power in its low bits */
 
 /* Frame steps (the values below DSM2_CHANSEL count the bind steps). */
 enum DsmState {
@@ -436,40 +436,41 @@ static void put_word(int k, u16 value)
 }
 
 /* Without a radio module the host makes up the receiver's reports, so the
- * telemetry pages show changing values: after the first packet of a frame a
+ * telemetry pages show changing values: at the end of every receive window a
  * flight log (fades and frame losses counting up now and then, no holds, the
- * receiver at 4.80-5.19 V), after the second the RPM sensor (3000-11999 rpm),
- * a 3S battery (11.10-12.59 V) and the temperature (20-41 C). */
-static void emulated_reception(int flight_log)
+ * receiver at 4.80-5.19 V), then the RPM sensor (3000-12000 rpm), a 3S
+ * battery (11.10-12.59 V) and the temperature (20-41 C). */
+static void emulated_reception(void)
 {
     u32 r = rand32();
     memset(dsm.packet, 0xFF, sizeof(dsm.packet));
+    dsm.packet[0] = TELEM_PKT_FLOG;
     dsm.packet[1] = 0x00;
-    if (flight_log) {
-        dsm.packet[0] = TELEM_PKT_FLOG;
-        for (int k = 1; k <= 5; k++)
-            put_word(k, (u16)(Telemetry.value[TELEM_DSM_FLOG_FADESA + k - 1] + ((r >> k) & 1)));
-        put_word(6, 0);
-        put_word(7, (u16)(480 + (r >> 8) % 40));
-    } else {
-        dsm.packet[0] = TELEM_PKT_FLOG_RPM;
-        put_word(1, (u16)(60000000 / (3000 + r % 9000)));
-        put_word(2, (u16)(1110 + (r >> 14) % 150));
-        put_word(3, (u16)(68 + (r >> 22) % 40)); /* Fahrenheit */
-    }
+    for (int k = 1; k <= 5; k++)
+        put_word(k, (u16)(Telemetry.value[TELEM_DSM_FLOG_FADESA + k - 1] + ((r >> k) & 1)));
+    put_word(6, 0);
+    put_word(7, (u16)(480 + (r >> 8) % 40));
+    parse_telemetry_packet();
+
+    r = rand32();
+    memset(dsm.packet, 0xFF, sizeof(dsm.packet));
+    dsm.packet[0] = TELEM_PKT_FLOG_RPM;
+    dsm.packet[1] = 0x00;
+    put_word(1, (u16)(60000000 / (3000 + r % 9000))); /* the period of a revolution, us */
+    put_word(2, (u16)(1110 + (r >> 14) % 150));
+    put_word(3, (u16)(68 + (r >> 22) % 40)); /* Fahrenheit */
     parse_telemetry_packet();
 }
 
-/* The end of a receive window. `first` tells the window after the frame's
- * first packet (A) from the one after the second. */
-static void receive(int first)
+/* The end of a receive window. */
+static void receive(void)
 {
     /* bytes a short reply does not fill must not be those of the last packet sent */
     memset(dsm.packet, 0, sizeof(dsm.packet));
     if (CYRF_ReadReceived(dsm.packet) > 0)
         parse_telemetry_packet();
     if (PROTO_EmulatedTelemetry())
-        emulated_reception(first);
+        emulated_reception();
 }
 
 /* Ends the receive window at once and opens the next one. */
@@ -549,7 +550,7 @@ static u16 dsm2_cb(void)
         return 5440;
     case DSM2_CH2_READ_A:
     case DSM2_CH2_READ_B:
-        receive(a);
+        receive();
         if (a && dsm.num_channels <= DSM_ONE_PACKET_CHANNELS) {
             /* one packet per frame: a second window in the time of packet B */
             restart_receive();

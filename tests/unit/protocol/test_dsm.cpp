@@ -1190,6 +1190,8 @@ TEST_F(DsmTelemetry, EmulatedReceiverReportsChangingValues)
     to_data();
     std::set<s32> volts;
     for (int frame = 0; frame < 40; frame++) {
+        for (int w = 0; w < TELEM_UPDATE_WORDS; w++)
+            Telemetry.updated[w] = 0; /* each frame marks its values afresh */
         for (int i = 0; i < 6; i++)
             step();
         s32 v = Telemetry.value[TELEM_DSM_FLOG_VOLT1];
@@ -1207,7 +1209,7 @@ TEST_F(DsmTelemetry, EmulatedReceiverReportsChangingValues)
     }
     EXPECT_GT(volts.size(), 3u) << "the values change";
     EXPECT_GT(Telemetry.value[TELEM_DSM_FLOG_FADESA], 0) << "fades count up now and then";
-    EXPECT_LE(Telemetry.value[TELEM_DSM_FLOG_FADESA], 40);
+    EXPECT_LE(Telemetry.value[TELEM_DSM_FLOG_FADESA], 80) << "at most one a window, two windows a frame";
     CLOCK_StopTimer();
 
     /* without telemetry there is no window and nothing is made up */
