@@ -2,25 +2,11 @@
  * command set, enough to know what it would transmit. */
 #include "target/common/emu/headless/radio_log.h"
 #include "protocol/spi/a7105.h"
+#include "protocol/spi/cc2500.h"
 #include "protocol/spi/cyrf6936.h"
 #include "protocol/spi/nrf24l01.h"
 #include "protocol/spi/xn297.h"
 
-/* CC2500 registers and strobes by their datasheet names (the driver of this
- * chip keeps its own copy). */
-enum {
-    CC2500_09_ADDR = 0x09,
-    CC2500_0A_CHANNR = 0x0A,
-    CC2500_30_SRES = 0x30,
-    CC2500_35_STX = 0x35,
-    CC2500_3B_SFTX = 0x3B,
-    CC2500_3D_SNOP = 0x3D,
-    CC2500_3E_PATABLE = 0x3E,
-    CC2500_3F_FIFO = 0x3F,
-};
-#define CC2500_READ 0x80
-#define CC2500_BURST 0x40
-#define CC2500_FIFO_SIZE 64
 #define CC2500_PATABLE_SIZE 8
 
 #define CYRF_WRITE 0x80
@@ -216,9 +202,9 @@ static void a7105_byte(u8 out)
 static void cc2500_strobe(u8 cmd)
 {
     switch (cmd) {
-    case CC2500_30_SRES: memset(&rl.cc2500, 0, sizeof(rl.cc2500)); break;
-    case CC2500_3B_SFTX: rl.cc2500.count = 0; break;
-    case CC2500_35_STX:
+    case CC2500_SRES: memset(&rl.cc2500, 0, sizeof(rl.cc2500)); break;
+    case CC2500_SFTX: rl.cc2500.count = 0; break;
+    case CC2500_STX:
         /* an empty FIFO sends nothing */
         if (rl.cc2500.count) {
             struct RadioPacket p;
@@ -237,13 +223,13 @@ static void cc2500_byte(u8 out)
 {
     if (rl.first) {
         u8 addr = out & 0x3F;
-        int burst = (out & CC2500_BURST) != 0;
-        if (addr >= CC2500_30_SRES && addr <= CC2500_3D_SNOP && !burst) {
+        int burst = (out & CC2500_WRITE_BURST) != 0;
+        if (addr >= CC2500_SRES && addr <= CC2500_SNOP && !burst) {
             cc2500_strobe(addr);
             return; /* another header may follow */
         }
         rl.first = 0;
-        rl.write = !(out & CC2500_READ);
+        rl.write = !(out & CC2500_READ_SINGLE);
         rl.burst = (u8)burst;
         rl.addr = addr;
         rl.index = 0;
