@@ -52,12 +52,14 @@ static void sound_ms(void)
 }
 
 /* ---- the clock ---- */
-/* One millisecond: the steps due, the tick, the tone. */
-static void advance(void)
+/* On to the next millisecond: the steps due (only where the main thread
+ * idles, as key events come only there), the tick, the tone. */
+static void advance_ms(int steps)
 {
     now_us = (now_us / 1000 + 1) * 1000;
     u32 ms = (u32)(now_us / 1000);
-    SIM_BeforeTick(ms);
+    if (steps)
+        SIM_BeforeTick(ms);
     u32 mixer_due = msec_cbtime[MEDIUM_PRIORITY];
     ALARMhandler();
     __atomic_fetch_add(&ticks, 1, __ATOMIC_RELAXED);
@@ -65,11 +67,22 @@ static void advance(void)
     SIM_AfterTick(ms, msec_cbtime[MEDIUM_PRIORITY] != mixer_due);
 }
 
+static void advance(void) { advance_ms(1); }
+
 void CLOCK_Init(void) { timer_callback = NULL; }
 u32 CLOCK_getms(void) { return (u32)(now_us / 1000); }
 void CLOCK_StartWatchdog(void) {}
-/* A bus wait lets time pass; the ticks it covers follow, as after a stall. */
-void _usleep(u32 usec) { now_us += usec; }
+/* A bus wait lets time pass. On the main thread the tick goes on meanwhile,
+ * as it preempts a sleeping main thread on the desktop; on the tick the wait
+ * stalls it, and the ticks it covers follow with the catch-up rules. */
+void _usleep(u32 usec)
+{
+    u64 until = now_us + usec;
+    if (!CLOCK_InTick())
+        while ((now_us / 1000 + 1) * 1000 <= until)
+            advance_ms(0);
+    now_us = until;
+}
 
 /* The real-time clock counts virtual seconds from 2012-01-01 00:00, so a run
  * is the same every time. */
