@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit, golden-frame, protocol, fuzz-corpus, stress
-# and end-to-end (the real emulator under Xvfb), then the unit and fuzz-corpus
-# tests again with AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# one-minute soak of the sanitizer build of the emulator.
+# Builds and runs every test: unit, golden-frame, protocol, fuzz-corpus, the
+# scenario runner and its scenarios, stress and end-to-end (the real emulator
+# under Xvfb), then the unit, fuzz-corpus and scenario tests again with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a one-minute soak of the
+# sanitizer build of the emulator.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh test
@@ -17,6 +18,6 @@ cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -L 'unit|fuzz')
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -L 'unit|fuzz|sim')
 # A minute of random keys on the sanitizer build of the emulator, alone.
 (cd build-asan && ctest --output-on-failure -L soak)
