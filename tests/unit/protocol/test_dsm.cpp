@@ -137,7 +137,7 @@ class Dsm : public ChipProto<FakeCyrf, CyrfDecoder, CYRF6936>
     {
         Model.protocol = (u8)protocol;
         chip.regs[CYRF_10_FRAMING_CFG] = 0; /* to_data looks for the transfer set */
-        test_bus.clear(); /* the log of one start */
+        test_bus.clear();                   /* the log of one start */
         sent.pos = 0;
         DSM2_Cmds(bind ? PROTOCMD_BIND : PROTOCMD_INIT);
     }
