@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     have = false;
     TEST_SetBusResponder(respond);
     INAV_Cmds(PROTOCMD_INIT);
+    timer_callback(); /* the first bind packet: payloads come with its acknowledge */
     for (size_t at = 1; at < size;) {
         width = data[at++] & 0x3F;
         chunk_len = size - at < width ? size - at : width;
