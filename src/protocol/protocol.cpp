@@ -135,7 +135,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     V202_Cmds, /* PROTOCOL_V202 */
     SLT_Cmds,  /* PROTOCOL_SLT */
     HiSky_Cmds, /* PROTOCOL_HiSky */
-    NULL,      /* PROTOCOL_YD717 */
+    YD717_Cmds, /* PROTOCOL_YD717 */
     SYMAX_Cmds, /* PROTOCOL_SymaX */
     NULL,      /* PROTOCOL_CFlie */
     H377_Cmds, /* PROTOCOL_H377 */

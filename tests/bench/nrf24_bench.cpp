@@ -63,6 +63,9 @@ static const Row rows[] = {
     {"kn", PROTOCOL_KN, KN_Cmds, 0, 1, 0},
     /* 4800 us: every second packet reads the controls */
     {"esky150", PROTOCOL_ESKY150, ESKY150_Cmds, 0, 1, 0},
+    /* 1000 us: the look at the last packet's acknowledge, then the next
+     * (every read 0xFF: acknowledged at the first look) */
+    {"yd717", PROTOCOL_YD717, YD717_Cmds, 0, 1, 2},
     /* CX10 ... Q303: one callback per packet */
     {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
     {"cg023", PROTOCOL_CG023, CG023_Cmds, 0, 1, 30},

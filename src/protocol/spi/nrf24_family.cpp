@@ -132,12 +132,14 @@ void NRF24_CountedStep(struct NRF24_Counted *c, void (*send)(int bind), int cues
     }
 }
 
-/* Before a payload: the channel, the flags cleared, the FIFO empty. */
+/* Before a payload: the channel, the FIFO empty, the flags cleared. The
+ * flush comes first: a packet lost after its retransmits stays in the FIFO,
+ * and clearing MAX_RT would send it once more. */
 static void prepare_send(u8 channel)
 {
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_07_IRQ_FLAGS);
     NRF24L01_FlushTx();
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_07_IRQ_FLAGS);
 }
 
 void NRF24_Send(u8 channel, const u8 *packet, int len)
@@ -299,6 +301,12 @@ enum NRF24_TxState NRF24_AckOutcome(u8 *looks)
         return NRF24_TX_LOST;
     }
     return NRF24_TX_ACKED;
+}
+
+enum NRF24_TxState NRF24_AckOnce(void)
+{
+    u8 looks = NRF24_ACK_LOOKS - 1;
+    return NRF24_AckOutcome(&looks);
 }
 
 int NRF24_ReadAckPayload(u8 *buf, int max)

@@ -87,8 +87,8 @@ void NRF24_BindDone(int cue);
 
 /* ---- packets ---- */
 
-/* One plain payload: the radio channel, the interrupt flags cleared, the
- * transmit FIFO flushed and the packet written. */
+/* One plain payload: the radio channel, the transmit FIFO flushed, the
+ * interrupt flags cleared and the packet written. */
 void NRF24_Send(u8 channel, const u8 *packet, int len);
 /* The same as an XN297 frame (xn297.h), behind the XN297 address last set. */
 void NRF24_SendXN297(u8 channel, const u8 *packet, int len);
@@ -130,6 +130,10 @@ enum NRF24_TxState { NRF24_TX_PENDING = 0, NRF24_TX_ACKED, NRF24_TX_LOST };
  * the chip sends again; `looks` counts the looks at the current packet and
  * starts again at 0 with an outcome. */
 enum NRF24_TxState NRF24_AckOutcome(u8 *looks);
+/* The outcome at a single look, for a protocol whose packet period leaves
+ * the chip time to decide: a packet still pending counts as lost (and is
+ * dropped). */
+enum NRF24_TxState NRF24_AckOnce(void);
 /* The state of the last packet on an auto-acknowledged link: acknowledged
  * (TX_DS), lost after the chip's retransmits (MAX_RT), or still pending. The
  * flags are left for the caller to clear. */

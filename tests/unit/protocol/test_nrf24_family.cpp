@@ -264,7 +264,7 @@ TEST_F(Nrf24Family, SendWritesChannelClearsAndPayload)
     NRF24L01_SetTxRxMode(TX_EN);
     size_t from = test_bus.size();
     NRF24_Send(42, pl, 3);
-    EXPECT_EQ((std::vector<NrfXact>{NW(0x05, {42}), NW(0x07, {0x70}), NC(0xE1), NC(0xA0, {9, 8, 7})}), nrf_xacts(from));
+    EXPECT_EQ((std::vector<NrfXact>{NW(0x05, {42}), NC(0xE1), NW(0x07, {0x70}), NC(0xA0, {9, 8, 7})}), nrf_xacts(from));
     ASSERT_EQ(1u, chip.sent.size());
     EXPECT_EQ(42, chip.sent[0].channel);
 }
@@ -348,6 +348,13 @@ TEST_F(Nrf24Family, AckOutcomeLooksThenDecides)
     EXPECT_EQ(NRF24_TX_LOST, NRF24_AckOutcome(&looks));
     EXPECT_EQ(0, looks);
     EXPECT_TRUE(chip.tx_fifo.empty());
+    /* a single look: pending is lost */
+    NRF24_Send(5, pl, 2);
+    EXPECT_EQ(NRF24_TX_LOST, NRF24_AckOnce());
+    EXPECT_TRUE(chip.tx_fifo.empty());
+    chip.hold_tx = false;
+    NRF24_Send(5, pl, 2);
+    EXPECT_EQ(NRF24_TX_ACKED, NRF24_AckOnce());
 }
 
 TEST_F(Nrf24Family, ByteFlagsAndPresentChannels)
@@ -399,7 +406,7 @@ TEST_F(Nrf24Family, SendAnXn297Frame)
     NRF24_SendXN297(7, pl, 4);
     auto xs = nrf_xacts(from);
     ASSERT_EQ(4u, xs.size());
-    EXPECT_EQ((std::vector<NrfXact>{NW(0x05, {7}), NW(0x07, {0x70}), NC(0xE1)}),
+    EXPECT_EQ((std::vector<NrfXact>{NW(0x05, {7}), NC(0xE1), NW(0x07, {0x70})}),
               std::vector<NrfXact>(xs.begin(), xs.begin() + 3));
     ASSERT_EQ(1u, chip.sent.size());
     XnFrame f = xn297_decode(chip.sent[0], 5, 4, true, true);
