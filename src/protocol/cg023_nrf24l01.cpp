@@ -113,7 +113,7 @@ static void initialize(void)
     NRF24_Start(&cg, sizeof(cg), &cg.tx_power);
     cg.format = Model.proto_opts[OPT_FORMAT] == FORMAT_YD829 ? FORMAT_YD829 : FORMAT_CG023;
     cg.dyntrim = Model.proto_opts[OPT_DYNTRIM] == 1;
-    cg.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&cg.bind, BIND_PACKETS);
     NRF24_IdBytes(cg.addr, ADDR_LEN);
     NRF24_HopList(cg.addr, ADDR_LEN, &cg.channel, 1, CHAN_LOW, CHAN_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);

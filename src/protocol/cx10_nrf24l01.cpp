@@ -191,7 +191,7 @@ static void initialize(void)
     if (cx.format >= CX10_FORMATS)
         cx.format = CX10_GREEN;
     cx.size = formats[cx.format].size;
-    cx.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&cx.bind, BIND_PACKETS);
     NRF24_IdBytes(cx.txid, TXID_LEN);
     NRF24_HopsFromId(&cx.hops, cx.txid, TXID_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, cx10_addr, ADDR_LEN, cx.size, NRF24L01_BR_1M);

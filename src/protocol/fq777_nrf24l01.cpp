@@ -163,7 +163,7 @@ static u16 fq777_callback(void)
 static void initialize(void)
 {
     NRF24_Start(&fq, sizeof(fq), &fq.tx_power);
-    fq.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&fq.bind, BIND_PACKETS);
     fq.addr_now = bind_addr;
     NRF24_IdBytes(fq.addr, ADDR_LEN);
     NRF24_HopsFromId(&fq.hops, fq.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);

@@ -94,7 +94,7 @@ static u16 h8_3d_callback(void)
 static void initialize(void)
 {
     NRF24_Start(&h8, sizeof(h8), &h8.tx_power);
-    h8.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&h8.bind, BIND_PACKETS);
     NRF24_IdBytes(h8.addr, ADDR_LEN);
     NRF24_HopsFromId(&h8.hops, h8.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);

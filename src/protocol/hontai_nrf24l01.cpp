@@ -109,7 +109,7 @@ static void initialize(void)
     if (ht.format >= HONTAI_FORMATS)
         ht.format = HONTAI;
     ht.air = ht.format == HONTAI ? NRF24_PLAIN : NRF24_XN297;
-    ht.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&ht.bind, BIND_PACKETS);
     NRF24_IdBytes(ht.addr, ADDR_LEN);
     NRF24_HopsFromId(&ht.hops, ht.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(ht.air, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);

@@ -96,7 +96,7 @@ static void initialize(void)
     if (mj.format >= MJXQ_FORMATS)
         mj.format = WLH08;
     mj.air = mj.format == H26D || mj.format == H26WH ? NRF24_PLAIN : NRF24_XN297;
-    mj.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&mj.bind, BIND_PACKETS);
     NRF24_IdBytes(mj.addr, ADDR_LEN);
     NRF24_HopsFromId(&mj.hops, mj.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(mj.air, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);

@@ -109,7 +109,7 @@ static void initialize(void)
     mt.format = (u8)Model.proto_opts[OPT_FORMAT];
     if (mt.format >= MT99XX_FORMATS)
         mt.format = MT9916;
-    mt.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&mt.bind, BIND_PACKETS);
     NRF24_IdBytes(mt.addr, ADDR_LEN);
     NRF24_HopsFromId(&mt.hops, mt.addr, ADDR_LEN, HOPS, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, PACKET_SIZE, NRF24L01_BR_1M);

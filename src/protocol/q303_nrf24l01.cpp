@@ -131,7 +131,7 @@ static void initialize(void)
     if (q3.format >= Q303_FORMATS)
         q3.format = Q303;
     q3.size = q3.format == Q303 || q3.format == CX35 ? 10 : 11;
-    q3.bind.left = BIND_PACKETS;
+    NRF24_CountedBegin(&q3.bind, BIND_PACKETS);
     NRF24_IdBytes(q3.addr, ADDR_LEN);
     NRF24_HopsFromId(&q3.hops, q3.addr, ADDR_LEN, q3.format == CX10D ? MAX_HOPS : 4, HOP_LOW, HOP_HIGH);
     NRF24_SetUpLink(NRF24_XN297, bind_addr, ADDR_LEN, q3.size, NRF24L01_BR_1M);
