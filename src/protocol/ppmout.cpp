@@ -36,14 +36,17 @@ static const char *const ppm_opts[] = {
 static volatile u16 pulses[PPM_MAX_CHANNELS + 1];
 static u8 num_channels;
 
-static void set_defaults(void)
+/* A model new to PPM ("Center PW" 0) gets the defaults; values a model file
+ * left outside their ranges are brought back to the nearest limit. */
+static uintptr_t check_options(void)
 {
-    if (Model.proto_opts[OPT_CENTER_PW])
-        return;
-    Model.proto_opts[OPT_CENTER_PW] = DEFAULT_CENTER_PW;
-    Model.proto_opts[OPT_DELTA_PW] = DEFAULT_DELTA_PW;
-    Model.proto_opts[OPT_NOTCH_PW] = DEFAULT_NOTCH_PW;
-    Model.proto_opts[OPT_FRAME_SIZE] = DEFAULT_FRAME_SIZE;
+    if (!Model.proto_opts[OPT_CENTER_PW]) {
+        Model.proto_opts[OPT_CENTER_PW] = DEFAULT_CENTER_PW;
+        Model.proto_opts[OPT_DELTA_PW] = DEFAULT_DELTA_PW;
+        Model.proto_opts[OPT_NOTCH_PW] = DEFAULT_NOTCH_PW;
+        Model.proto_opts[OPT_FRAME_SIZE] = DEFAULT_FRAME_SIZE;
+    }
+    return PROTO_CheckOptions(ppm_opts);
 }
 
 static u16 ppmout_cb(void)
@@ -67,7 +70,7 @@ static void initialize(void)
         return;
     PWM_Initialize();
     num_channels = Model.num_channels < PPM_MAX_CHANNELS ? Model.num_channels : PPM_MAX_CHANNELS;
-    set_defaults();
+    check_options();
     CLOCK_StartTimer(FIRST_DELAY, ppmout_cb);
 }
 
@@ -96,7 +99,7 @@ uintptr_t PPMOUT_Cmds(enum ProtoCmds cmd)
     case PROTOCMD_CHECK_AUTOBIND: return 1;
     case PROTOCMD_NUMCHAN: return (uintptr_t)channels_in_frame();
     case PROTOCMD_DEFAULT_NUMCHAN: return PPM_DEFAULT_NUMCHAN;
-    case PROTOCMD_GETOPTIONS: set_defaults(); return (uintptr_t)ppm_opts;
+    case PROTOCMD_GETOPTIONS: return check_options();
     case PROTOCMD_TELEMETRYSTATE: return (uintptr_t)PROTO_TELEM_UNSUPPORTED;
     default: return 0;
     }

@@ -78,11 +78,20 @@ TEST_F(PpmOut, OptionsAreNumericWithDefaultsForANewModel)
         EXPECT_EQ(want[k].long_step, PROTOCOL_OptionStep(v, 1)) << want[k].name;
     }
     EXPECT_EQ(nullptr, PROTOCOL_OptionValues(table, 4));
-    /* options a user set stay */
-    options(1500, 500, 300, 20000);
-    PPMOUT_Cmds(PROTOCMD_GETOPTIONS);
-    EXPECT_EQ(1500, Model.proto_opts[0]);
-    EXPECT_EQ(20000, Model.proto_opts[3]);
+    /* options a user set stay; out of range (a model file) they are limited */
+    struct {
+        s16 in[4], out[4];
+    } cases[] = {
+        {{1500, 500, 300, 20000}, {1500, 500, 300, 20000}},
+        {{5000, 50, 900, 5}, {1800, 100, 500, 10000}},
+        {{-600, 1000, -5, 32000}, {1000, 700, 100, 30000}},
+    };
+    for (auto &c : cases) {
+        options(c.in[0], c.in[1], c.in[2], c.in[3]);
+        PPMOUT_Cmds(PROTOCMD_GETOPTIONS);
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(c.out[k], Model.proto_opts[k]) << c.in[0] << " option " << k;
+    }
 }
 
 TEST_F(PpmOut, FrameOfTheDefaults)
