@@ -117,9 +117,9 @@ const u8 *const ProtocolChannelMap[PROTOCOL_COUNT] = {
 static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     NULL,      /* PROTOCOL_NONE */
     DEVO_Cmds, /* PROTOCOL_DEVO */
-    NULL,      /* PROTOCOL_WK2801 */
-    NULL,      /* PROTOCOL_WK2601 */
-    NULL,      /* PROTOCOL_WK2401 */
+    WK2x01_Cmds, /* PROTOCOL_WK2801 */
+    WK2x01_Cmds, /* PROTOCOL_WK2601 */
+    WK2x01_Cmds, /* PROTOCOL_WK2401 */
     DSM2_Cmds, /* PROTOCOL_DSM2 */
     DSM2_Cmds, /* PROTOCOL_DSMX */
     NULL,      /* PROTOCOL_J6PRO */

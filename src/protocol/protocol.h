@@ -130,6 +130,8 @@ uintptr_t ASSAN_Cmds(enum ProtoCmds cmd);
 uintptr_t FQ777_Cmds(enum ProtoCmds cmd);
 uintptr_t INAV_Cmds(enum ProtoCmds cmd);
 uintptr_t Q303_Cmds(enum ProtoCmds cmd);
+/* CYRF6936 protocols */
+uintptr_t WK2x01_Cmds(enum ProtoCmds cmd);
 /* protocols without a radio module */
 uintptr_t PPMOUT_Cmds(enum ProtoCmds cmd);
 uintptr_t USBHID_Cmds(enum ProtoCmds cmd);
