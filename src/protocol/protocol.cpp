@@ -122,7 +122,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     WK2x01_Cmds, /* PROTOCOL_WK2401 */
     DSM2_Cmds, /* PROTOCOL_DSM2 */
     DSM2_Cmds, /* PROTOCOL_DSMX */
-    NULL,      /* PROTOCOL_J6PRO */
+    J6PRO_Cmds, /* PROTOCOL_J6PRO */
     FLYSKY_Cmds,  /* PROTOCOL_FLYSKY */
     AFHDS2A_Cmds, /* PROTOCOL_AFHDS2A */
     HUBSAN_Cmds,  /* PROTOCOL_HUBSAN */

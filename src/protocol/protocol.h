@@ -132,6 +132,7 @@ uintptr_t INAV_Cmds(enum ProtoCmds cmd);
 uintptr_t Q303_Cmds(enum ProtoCmds cmd);
 /* CYRF6936 protocols */
 uintptr_t WK2x01_Cmds(enum ProtoCmds cmd);
+uintptr_t J6PRO_Cmds(enum ProtoCmds cmd);
 /* protocols without a radio module */
 uintptr_t PPMOUT_Cmds(enum ProtoCmds cmd);
 uintptr_t USBHID_Cmds(enum ProtoCmds cmd);

@@ -4,40 +4,15 @@
  * rows as their protocol files say), on the bus without a chip that the
  * desktop has (every byte echoed).
  *
- *   nrf24_bench                                   Google Benchmark timings
- *   nrf24_bench --packets N NAME
- *                  N packet periods of the row NAME after the bind and nothing
- *                  else, for callgrind: the difference of two runs with
- *                  different N, divided by the difference in N, is the
- *                  instruction count of one packet.
+ * Commands as proto_rows.h says (nrf24_bench --packets N ROW).
  *
  * One row per protocol and format: add yours to `rows`. */
-#include "clock.h"
 #include "mixer.h"
 #include "model.h"
-#include "protocol/protocol.h"
-#include "telemetry.h"
-#include "testhost.h"
+#include "proto_rows.h"
 #include "tx.h"
-#include <benchmark/benchmark.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
-/* main.cpp is not linked into the benchmarks: the tick's ready bits and mixer hook. */
-volatile u8 priority_ready;
-void medium_priority_cb(void) {}
-
-struct Row {
-    const char *name;
-    int protocol;
-    ProtoCmdFunc cmds;
-    s16 option0;
-    int calls_per_packet; /* timer callbacks in one packet period */
-    int bind_calls;       /* callbacks that take the protocol past its bind */
-};
-
-static const Row rows[] = {
+static const BenchRow rows[] = {
     /* 900 us / 450 */
     {"bayang", PROTOCOL_BAYANG, Bayang_Cmds, 0, 2, 40},
     /* 2250 us / 450 */
@@ -84,15 +59,7 @@ static const Row rows[] = {
     {"assan", PROTOCOL_ASSAN, ASSAN_Cmds, 0, 3, 0},
 };
 
-static const Row *find(const char *name)
-{
-    for (const Row &r : rows)
-        if (!strcmp(r.name, name))
-            return &r;
-    return nullptr;
-}
-
-static void setup(const Row &r)
+static void setup(const BenchRow &r)
 {
     TEST_Reset();
     memset(&Model, 0, sizeof(Model));
@@ -105,49 +72,6 @@ static void setup(const Row &r)
     Model.proto_opts[0] = r.option0;
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
         Channels[i] = (i * 1733) % 20000 - 10000;
-    proto_state = PROTO_INIT | PROTO_READY;
-    r.cmds(PROTOCMD_INIT);
-    /* through the bind, so that only data packets are measured */
-    for (int i = 0; i < r.bind_calls; i++)
-        timer_callback();
-    test_bus.clear();
-    TEST_ClearConsole();
 }
 
-static void one_packet(const Row &r)
-{
-    for (int i = 0; i < r.calls_per_packet; i++)
-        timer_callback();
-    /* the recording bus and console keep their capacity */
-    test_bus.clear();
-    TEST_ClearConsole();
-}
-
-static void BM_Nrf24Packet(benchmark::State &state, const Row *r)
-{
-    setup(*r);
-    for (auto _ : state)
-        one_packet(*r);
-    CLOCK_StopTimer();
-}
-
-int main(int argc, char **argv)
-{
-    if (argc >= 4 && strcmp(argv[1], "--packets") == 0) {
-        const Row *r = find(argv[3]);
-        if (!r) {
-            fprintf(stderr, "no row %s\n", argv[3]);
-            return 2;
-        }
-        setup(*r);
-        long n = atol(argv[2]);
-        for (long i = 0; i < n; i++)
-            one_packet(*r);
-        return 0;
-    }
-    for (const Row &r : rows)
-        benchmark::RegisterBenchmark((std::string("BM_Nrf24Packet/") + r.name).c_str(), BM_Nrf24Packet, &r);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char **argv) { return BENCH_RowsMain(argc, argv, rows, setup, "BM_Nrf24Packet"); }
