@@ -21,6 +21,8 @@ class ModuleFreeProtocol : public ::testing::Test
         memset(&Model, 0, sizeof(Model));
         memset(&Transmitter, 0, sizeof(Transmitter));
         Model.protocol = (u8)protocol;
+        PROTO_Cmds = NULL; /* no protocol of an earlier test for the manager to stop */
+        proto_state = 0;
         Model.num_channels = (u8)num_channels;
         for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
             Channels[i] = 0;

@@ -359,6 +359,7 @@ TEST_F(J6Pro, RunsIndefinitelyOnTheStubBus)
 
 TEST_F(J6Pro, TheManagerBindsIt)
 {
+    PROTO_Cmds = NULL; /* no protocol of an earlier test to stop */
     PROTOCOL_Init(1);
     ASSERT_TRUE(proto_state & PROTO_READY);
     EXPECT_EQ(0, PROTOCOL_AutoBindEnabled()) << "the model page offers Bind";

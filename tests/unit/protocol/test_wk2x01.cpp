@@ -607,6 +607,7 @@ TEST_F(Wk, RunsIndefinitelyOnTheStubBus)
 TEST_F(Wk, TheManagerRunsIt)
 {
     Model.protocol = PROTOCOL_WK2601;
+    PROTO_Cmds = NULL; /* no protocol of an earlier test to stop */
     PROTOCOL_Init(1);
     ASSERT_TRUE(proto_state & PROTO_READY);
     EXPECT_EQ(7, PROTOCOL_NumChannels());
