@@ -1,21 +1,6 @@
 /* Raw inputs and buttons of the Devo 12E from the emulated sticks and switches. */
 #include "target/common/emu/emu.h"
 
-int *EMU_AxisPosition(int input)
-{
-    switch (input) {
-    case INP_AILERON: return &gui.aileron;
-    case INP_ELEVATOR: return &gui.elevator;
-    case INP_THROTTLE: return &gui.throttle;
-    case INP_RUDDER: return &gui.rudder;
-    case INP_AUX4: return &gui.aux4;
-    case INP_AUX5: return &gui.aux5;
-    case INP_AUX6: return &gui.aux6;
-    case INP_AUX7: return &gui.aux7;
-    default: return NULL;
-    }
-}
-
 int *EMU_SwitchCounter(int input)
 {
     if (input >= INP_RUD_DR0 && input <= INP_RUD_DR1)
@@ -33,30 +18,44 @@ int *EMU_SwitchCounter(int input)
     return NULL;
 }
 
-/* Position 0 of the switch that `input` belongs to. */
-static int first_position(int input)
+static s32 prop(int input, int pos)
 {
-    static const u8 first[] = {INP_RUD_DR0, INP_ELE_DR0, INP_AIL_DR0, INP_GEAR0, INP_MIX0, INP_FMOD0, INP_LAST};
-    int f = INP_RUD_DR0;
-    for (int i = 0; first[i] <= input; i++)
-        f = first[i];
-    return f;
+    if (gui.exact_set & (1u << (input - 1)))
+        return gui.exact[input - 1];
+    return pos * 2000 - 10000;
 }
+/* Two positions toggle with each press, three step round; six presses bring both back. */
+static s32 two_pos(int counter, int k) { return ((counter & 1) == k) ? 10000 : -10000; }
+static s32 three_pos(int counter, int k) { return (counter % 3 == k) ? 10000 : -10000; }
 
+/* Read by the mixer and the input check many times a millisecond: one switch. */
 s32 CHAN_ReadInput(int channel)
 {
-    if (channel >= INP_AILERON && channel <= INP_AUX7) {
-        if (gui.exact_set & (1u << (channel - 1)))
-            return gui.exact[channel - 1];
-        return *EMU_AxisPosition(channel) * 2000 - 10000;
+    switch (channel) {
+    case INP_AILERON: return prop(channel, gui.aileron);
+    case INP_ELEVATOR: return prop(channel, gui.elevator);
+    case INP_THROTTLE: return prop(channel, gui.throttle);
+    case INP_RUDDER: return prop(channel, gui.rudder);
+    case INP_AUX4: return prop(channel, gui.aux4);
+    case INP_AUX5: return prop(channel, gui.aux5);
+    case INP_AUX6: return prop(channel, gui.aux6);
+    case INP_AUX7: return prop(channel, gui.aux7);
+    case INP_RUD_DR0: return two_pos(gui.rud_dr, 0);
+    case INP_RUD_DR1: return two_pos(gui.rud_dr, 1);
+    case INP_ELE_DR0: return two_pos(gui.ele_dr, 0);
+    case INP_ELE_DR1: return two_pos(gui.ele_dr, 1);
+    case INP_AIL_DR0: return two_pos(gui.ail_dr, 0);
+    case INP_AIL_DR1: return two_pos(gui.ail_dr, 1);
+    case INP_GEAR0: return two_pos(gui.gear, 0);
+    case INP_GEAR1: return two_pos(gui.gear, 1);
+    case INP_MIX0: return three_pos(gui.mix, 0);
+    case INP_MIX1: return three_pos(gui.mix, 1);
+    case INP_MIX2: return three_pos(gui.mix, 2);
+    case INP_FMOD0: return three_pos(gui.fmod, 0);
+    case INP_FMOD1: return three_pos(gui.fmod, 1);
+    case INP_FMOD2: return three_pos(gui.fmod, 2);
+    default: return 0;
     }
-    const int *counter = EMU_SwitchCounter(channel);
-    if (!counter)
-        return 0;
-    int k = channel - first_position(channel);
-    /* two positions toggle with each press, three step round; 6 presses return both */
-    int positions = channel <= INP_GEAR1 ? 2 : 3;
-    return (*counter % positions == k) ? 10000 : -10000;
 }
 
 s32 CHAN_ReadRawInput(int channel) { return CHAN_ReadInput(channel); }

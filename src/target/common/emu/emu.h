@@ -37,10 +37,8 @@ struct Gui {
 };
 extern struct Gui gui;
 
-/* The 0-10 position of proportional input 1-8 and the press counter of the
- * switch that switch-position input 9-22 belongs to, in gui (null for any
- * other input). */
-int *EMU_AxisPosition(int input);
+/* The press counter in gui of the switch that switch-position input 9-22
+ * belongs to (null for any other input). */
 int *EMU_SwitchCounter(int input);
 
 /* Last state set by SPI_FlashBlockWriteEnable (the desktop has no flash to block). */

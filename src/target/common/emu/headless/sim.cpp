@@ -249,15 +249,34 @@ static void csv_header(void)
     fprintf(sim.csv_fh, "%s\n", h.c_str());
 }
 
-/* A channel value as percent with two decimals, without going through doubles. */
+/* Writes n in decimal; returns the end. */
+static char *put_uint(char *p, u32 n)
+{
+    char digits[10];
+    int k = 0;
+    do {
+        digits[k++] = (char)('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (k)
+        *p++ = digits[--k];
+    return p;
+}
+
+/* A channel value as percent with two decimals (a row per mixer run makes
+ * this the runner's busiest code: no printf). */
 static char *put_value(char *p, s32 v)
 {
     *p++ = ',';
+    u32 m = (u32)v;
     if (v < 0) {
         *p++ = '-';
-        v = -v;
+        m = 0u - m;
     }
-    p += sprintf(p, "%d.%02d", v / 100, v % 100);
+    p = put_uint(p, m / 100);
+    *p++ = '.';
+    *p++ = (char)('0' + m % 100 / 10);
+    *p++ = (char)('0' + m % 10);
     return p;
 }
 
@@ -273,13 +292,15 @@ static int switch_position(int first)
 static void csv_row(u32 ms)
 {
     char line[512];
-    char *p = line + sprintf(line, "%u", ms);
+    char *p = put_uint(line, ms);
     volatile s32 *raw = MIXER_GetInputs();
     for (int i = INP_AILERON; i <= INP_AUX7; i++)
         p = put_value(p, raw[i]);
     for (int i = INP_RUD_DR0; i < INP_LAST; i++)
-        if (INPUT_SwitchPos((unsigned)i) == 0)
-            p += sprintf(p, ",%d", switch_position(i));
+        if (INPUT_SwitchPos((unsigned)i) == 0) {
+            *p++ = ',';
+            p = put_uint(p, (u32)switch_position(i));
+        }
     for (int i = 0; i < OUTPUT_CHANNEL_COUNT; i++)
         p = put_value(p, Channels[i]);
     for (int i = 0; i < VIRTUAL_CHANNEL_COUNT; i++)
