@@ -4,7 +4,7 @@ set -euo pipefail
 # The one CMake configuration of run.sh and test.sh looks for GoogleTest too.
 pkgs=(build-essential cmake pkg-config libfltk1.3-dev portaudio19-dev libgtest-dev)
 if [ "${1:-}" = test ]; then
-  pkgs+=(libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick python3 sox alsa-utils)
+  pkgs+=(libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps imagemagick python3 python3-matplotlib sox alsa-utils)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -42,6 +42,8 @@ TEST(Scenario, TimedStepsBecomeEvents)
         {"at 1 s: page Mixer", 1000, SIM_PAGE, PAGEID_MIXER, 0},
         {"at 1 s: page channel monitor", 1000, SIM_PAGE, PAGEID_CHANMON, 0},
         {"at 1 s: page main", 1000, SIM_PAGE, PAGEID_MAIN, 0},
+        {"at 1 s: page Main menu", 1000, SIM_PAGE, PAGEID_MENU, 0},
+        {"at 1 s: page USB", 1000, SIM_PAGE, PAGEID_USB, 0},
         {"at 1 s: power off", 1000, SIM_POWER_OFF, 0, 0},
     };
     for (auto &c : cases) {
@@ -209,6 +211,8 @@ TEST(Scenario, BadLinesSayWhereAndWhat)
         {"at 1 s: screen shot.jpg", 1, "ending in .png or .pbm"},
         {"at 1 s: page Nowhere", 1, "unknown page 'Nowhere'"},
         {"at 1 s: page editcurve", 1, "opens from another page"},
+        {"at 1 s: page Set permanent timer", 1, "opens from another page"},
+        {"at 1 s: page splash", 1, "opens from another page"},
         {"at 1 s: expect Ch13 = 0", 1, "no channel 'Ch13'"},
         {"at 1 s: expect Virt11 = 0", 1, "no virtual channel"},
         {"at 1 s: expect Timer5 = 0", 1, "no timer"},

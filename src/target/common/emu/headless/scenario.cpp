@@ -575,7 +575,8 @@ struct Parser {
             int id = SCENARIO_PageByName(rest);
             if (id < 0)
                 return fail("unknown page '" + rest + "'");
-            if (!pages[id].pageName)
+            /* pages of the menus, and the two that lead to them */
+            if (!pages[id].menu && id != PAGEID_MAIN && id != PAGEID_MENU)
                 return fail("page '" + rest + "' opens from another page, not by itself");
             SimEvent e = make(at, SIM_PAGE, cmd);
             e.target = id;

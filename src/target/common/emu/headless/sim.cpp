@@ -403,6 +403,9 @@ static void run_telemetry(const SimEvent &e)
     TELEMETRY_SetUpdated(r->id);
 }
 
+/* Opens a page the way its menus do: from the main page through the main
+ * menu and the model or transmitter menu, so that EXIT goes back the same
+ * way and the page stack is as deep as a user's. */
 static void run_page(const SimEvent &e)
 {
     if (!MAIN_SettingsLoaded())
@@ -413,14 +416,18 @@ static void run_page(const SimEvent &e)
         step_error(e, "the page is not in the menus of this model's mixer mode");
     if (PAGE_GetModal() || GUI_IsModal())
         step_error(e, "a dialog is open (close it first)");
-    if (e.target == PAGEID_MAIN) {
-        for (int i = 0; i < PAGE_STACK_SIZE && PAGE_StackDepth() > 0; i++)
-            PAGE_Pop();
-        if (PAGE_GetID() != PAGEID_MAIN)
-            PAGE_ChangeByID(PAGEID_MAIN, 0);
-    } else {
+    for (int i = 0; i < PAGE_STACK_SIZE && PAGE_StackDepth() > 0; i++)
+        PAGE_Pop();
+    if (PAGE_GetID() != PAGEID_MAIN)
+        PAGE_ChangeByID(PAGEID_MAIN, 0);
+    if (e.target != PAGEID_MAIN)
+        PAGE_PushByID(PAGEID_MENU, 0);
+    if ((menu & MENU_MASK) == MENU_MODEL)
+        PAGE_PushByID(PAGEID_MODELMNU, 0);
+    else if ((menu & MENU_MASK) == MENU_TX)
+        PAGE_PushByID(PAGEID_TXMENU, 0);
+    if (e.target != PAGEID_MAIN && e.target != PAGEID_MENU)
         PAGE_PushByID((enum PageID)e.target, 0);
-    }
     if (PAGE_GetID() != e.target)
         step_error(e, "the page could not be opened");
 }
