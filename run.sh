@@ -10,4 +10,4 @@ cmake --build build -j"$(nproc)" --target emu_devo12e
 mkdir -p run/filesystem
 cp -rn filesystem/devo12e run/filesystem/
 cd run
-exec ../build/emu_devo12e
+exec ../build/emu_devo12e "$@"

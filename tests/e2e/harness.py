@@ -15,9 +15,10 @@ LCD_W, LCD_H = 128, 64
 class Emulator:
     # Waits are generous: CI runs many emulators at once on a loaded machine;
     # a passing check returns as soon as it is true.
-    def __init__(self, binary, srcdir, datadir=True, tx_ini=None, probe=False, env=None, held=()):
+    def __init__(self, binary, srcdir, datadir=True, tx_ini=None, probe=False, env=None, held=(), args=()):
         # the test-only build reports its read-outs and buttons on the console
         self.binary = binary + "_probe" if probe else binary
+        self.args = list(args)  # the program's command line
         self.extra_env = env or {}
         # keys pressed on the server before the emulator starts, held until released
         self.held = tuple(held)
@@ -75,7 +76,7 @@ class Emulator:
         for name in self.held:
             subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
         self.out = open(os.path.join(self.work, "stdout.txt"), "wb")
-        self.proc = subprocess.Popen([self.binary], cwd=self.work, env=self.env,
+        self.proc = subprocess.Popen([self.binary] + self.args, cwd=self.work, env=self.env,
                                      stdout=self.out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.win = self._find_window()
         return self
