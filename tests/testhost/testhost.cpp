@@ -37,7 +37,7 @@ void TEST_RunTicks(u32 ms)
 std::string &TEST_Console(void) { return console; }
 void TEST_ClearConsole(void) { console.clear(); }
 
-int TEST_Pixel(int x, int y) { return gui.image[(y * LCD_WIDTH + x) * 3] == 0 ? 1 : 0; }
+int TEST_Pixel(int x, int y) { return EMU_FramePixel(x, y); }
 
 std::string TEST_FramePBM(void)
 {
