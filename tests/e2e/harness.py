@@ -38,6 +38,19 @@ class Emulator:
         self.display = None
 
     # ---- data ----
+    def capture_sound(self, append=False):
+        """Before start: the default sound device becomes an ALSA file PCM that
+        keeps every sample played (raw 32-bit float stereo, 44100 Hz), through
+        a pipe that appends when `append`; returns the file's path."""
+        home = os.path.join(self.work, "home")
+        os.makedirs(home, exist_ok=True)
+        raw = os.path.join(self.work, "out.raw")
+        target = "| cat >> %s" % raw if append else raw
+        with open(os.path.join(home, ".asoundrc"), "w") as fh:
+            fh.write('pcm.!default {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' % target)
+        self.extra_env["HOME"] = home
+        return raw
+
     def use_model(self, text, number=1):
         """Before start: models/model<number>.ini holds text and is the current
         model of tx.ini, which starts without the splash delay."""

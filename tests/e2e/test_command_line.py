@@ -25,12 +25,7 @@ t.check(p.returncode == 2 and "unknown option '--loud'" in p.stderr and "--help"
 emu_ = Emulator(binary, srcdir, probe=True, args=["--mute"])
 emu_.defer_start = True
 with emu_ as emu:
-    home = os.path.join(emu.work, "home")
-    os.makedirs(home)
-    raw = os.path.join(emu.work, "out.raw")
-    with open(os.path.join(home, ".asoundrc"), "w") as fh:
-        fh.write('pcm.!default {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' % raw)
-    emu.extra_env = {"HOME": home}
+    raw = emu.capture_sound()
     emu.start()
     t.check(emu.wait_output("Sound off (--mute)"), "the console says the sound is off")
     t.check(emu.wait_readout("raw3", "0.00%"), "the emulator runs (sticks placed)")

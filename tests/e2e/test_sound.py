@@ -37,12 +37,7 @@ def measure(raw, work):
 emu_ = Emulator(binary, srcdir, probe=True)
 emu_.defer_start = True
 with emu_ as emu:
-    home = os.path.join(emu.work, "home")
-    os.makedirs(home)
-    raw = os.path.join(emu.work, "out.raw")
-    with open(os.path.join(home, ".asoundrc"), "w") as fh:
-        fh.write('pcm.!default {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' % raw)
-    emu.extra_env = {"HOME": home}
+    raw = emu.capture_sound()
     emu.start()
     t.check(emu.wait_output("Changing directory"), "emulator started with the file PCM")
     t.check("Disabling" not in emu.stdout() and "No default output device" not in emu.stdout(),

@@ -71,12 +71,7 @@ def run(sound_ini, tx_ini, wait_s=1.0):
         if sound_ini is not None:
             with open(os.path.join(emu.data, "media", "sound.ini"), "w") as fh:
                 fh.write(sound_ini)
-        home = os.path.join(emu.work, "home")
-        os.makedirs(home)
-        raw = os.path.join(emu.work, "out.raw")
-        with open(os.path.join(home, ".asoundrc"), "w") as fh:
-            fh.write('pcm.!default {\n type file\n slave.pcm "null"\n file "| cat >> %s"\n format "raw"\n}\n' % raw)
-        emu.extra_env = {"HOME": home}
+        raw = emu.capture_sound(append=True)
         emu.start()
         started = emu.wait_output("Changing directory")
         time.sleep(wait_s)

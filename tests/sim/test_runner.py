@@ -229,6 +229,11 @@ rc, so, se = run(HELI + "at 6 s: power off\n", "--csv", out("slow.csv"), "--csv-
 times = [int(r.split(",")[0]) for r in open(out("slow.csv")).read().splitlines()[1:]]
 t.check(rc == 0 and times[:3] == [250, 500, 750] and times[-1] == 6000, "--csv-interval 250: a row every 250 ms")
 
+# a button held from power-on: the USB picture until the power switch
+rc, so, se = run("at 0 ms: hold ENTER 1 s\nat 1500 ms: screen usb.pbm\nat 2 s: power off\n", "--screens", work)
+t.check(rc == 0 and read_pbm(out("usb.pbm")) == read_pbm(os.path.join(srcdir, "tests", "golden", "screen_usblogo.pbm")),
+        "ENTER held at power-on: the USB picture, then the power switch ends it")
+
 rc, so, se = run("model 1\nat 1 s: press EXIT\nat 2 s: screen none.png\n")
 t.check(rc == 0 and not os.path.exists(out("none.png")), "without --screens, screen steps write nothing")
 

@@ -307,6 +307,19 @@ struct Parser {
         return e;
     }
 
+    /* Buttons down at `at`, up `ms` later. */
+    void add_press(u32 at, u32 mask, u32 ms, const std::string &cmd)
+    {
+        SimEvent down = make(at, SIM_BUTTONS, cmd);
+        down.buttons = mask;
+        down.value = 1;
+        add(down);
+        SimEvent up = down;
+        up.at = at + ms;
+        up.value = 0;
+        add(up);
+    }
+
     bool buttons(const std::vector<std::string> &w, size_t from, size_t to, std::vector<int> *out)
     {
         if (from >= to)
@@ -325,17 +338,8 @@ struct Parser {
         std::vector<int> bs;
         if (!buttons(w, 1, w.size(), &bs))
             return false;
-        for (size_t i = 0; i < bs.size(); i++) {
-            u32 t = at + (u32)i * 2 * SIM_PRESS_MS;
-            SimEvent down = make(t, SIM_BUTTONS, cmd);
-            down.buttons = CHAN_ButtonMask(bs[i]);
-            down.value = 1;
-            add(down);
-            SimEvent up = down;
-            up.at = t + SIM_PRESS_MS;
-            up.value = 0;
-            add(up);
-        }
+        for (size_t i = 0; i < bs.size(); i++)
+            add_press(at + (u32)i * 2 * SIM_PRESS_MS, CHAN_ButtonMask(bs[i]), SIM_PRESS_MS, cmd);
         return true;
     }
 
@@ -356,15 +360,10 @@ struct Parser {
         std::vector<int> bs;
         if (!buttons(w, 1, end, &bs))
             return false;
-        SimEvent down = make(at, SIM_BUTTONS, cmd);
+        u32 mask = 0;
         for (int b : bs)
-            down.buttons |= CHAN_ButtonMask(b);
-        down.value = 1;
-        add(down);
-        SimEvent up = down;
-        up.at = at + d;
-        up.value = 0;
-        add(up);
+            mask |= CHAN_ButtonMask(b);
+        add_press(at, mask, d, cmd);
         return true;
     }
 
