@@ -97,7 +97,8 @@ for args, says in [(["--bogus"], "unknown option '--bogus'"),
                    (["--data", out("nowhere")], "no data directory"),
                    (["--csv", out("no/such/dir/x.csv")], "cannot write the CSV file"),
                    (["--radio", work], "cannot write the radio file"),
-                   (["--screens", out("no-such-dir")], "cannot write screens into")]:
+                   (["--screens", out("no/such/dir")], "cannot write screens into"),
+                   (["--screens", out("s.scn")], "cannot write screens into")]:
     rc, so, se = run("at 1 s: power off\n", *args)
     t.check(rc == 2 and says in se, "bad command line %s: status 2, '%s'" % (args, says))
 p = subprocess.run([binary], capture_output=True, text=True)
@@ -233,6 +234,11 @@ t.check(rc == 0 and times[:3] == [250, 500, 750] and times[-1] == 6000, "--csv-i
 rc, so, se = run("at 0 ms: hold ENTER 1 s\nat 1500 ms: screen usb.pbm\nat 2 s: power off\n", "--screens", work)
 t.check(rc == 0 and read_pbm(out("usb.pbm")) == read_pbm(os.path.join(srcdir, "tests", "golden", "screen_usblogo.pbm")),
         "ENTER held at power-on: the USB picture, then the power switch ends it")
+
+rc, so, se = run("at 1 s: screen made.pbm\n", "--screens", out("new-shots"))
+t.check(rc == 0 and os.path.exists(out("new-shots/made.pbm")), "a screens directory that does not exist yet is made")
+rc, so, se = run("model 1\nat 10 ms: telemetry RSSI = 1\n", "--screens", out("never"))
+t.check(rc == 2 and not os.path.exists(out("never")), "and removed again when the run stops on a bad step")
 
 rc, so, se = run("model 1\nat 1 s: press EXIT\nat 2 s: screen none.png\n")
 t.check(rc == 0 and not os.path.exists(out("none.png")), "without --screens, screen steps write nothing")

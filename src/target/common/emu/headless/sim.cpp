@@ -64,6 +64,7 @@ static struct {
     int expects = 0, failed = 0;
     int powering_off = 0;
     int finishing = 0;
+    int made_screens = 0; /* the screens directory was made by this run */
 } sim;
 
 [[noreturn]] static void finish(int status);
@@ -579,17 +580,18 @@ void SIM_PowerOn(void) { run_due(0); }
 
 void SIM_BeforeTick(u32 ms)
 {
-    if (ms > sim.max_ms) {
-        say("stopped at the time limit of " + fmt_ms(sim.max_ms) + " (--max-time): the transmitter " +
-            (sim.powering_off ? "did not finish powering off" : "was still running"));
-        finish(EXIT_FAILED);
-    }
     apply_logical();
     run_due(ms);
 }
 
 void SIM_AfterTick(u32 ms, int mixer_ran)
 {
+    /* every millisecond counts, also those of a bus wait that never ends */
+    if (ms > sim.max_ms) {
+        say("stopped at the time limit of " + fmt_ms(sim.max_ms) + " (--max-time): the transmitter " +
+            (sim.powering_off ? "did not finish powering off" : "was still running"));
+        finish(EXIT_FAILED);
+    }
     if (sim.csv_fh && (sim.csv_interval ? ms % sim.csv_interval == 0 : mixer_ran))
         csv_row(ms);
     /* without a power-off the run ends with its last step */
@@ -626,9 +628,12 @@ void SIM_PoweredOff(void)
         say("an output file could not be written completely");
         status = EXIT_BAD;
     }
-    if (status == EXIT_BAD)
+    if (status == EXIT_BAD) {
         for (const std::string &f : sim.written)
             remove(f.c_str());
+        if (sim.made_screens)
+            rmdir(sim.screens.c_str());
+    }
     if (chdir(sim.cwd.c_str()) != 0) {
         /* the temporary directory is removed by its absolute path anyway */
     }
@@ -788,8 +793,11 @@ static void prepare(void)
         bad("cannot write the CSV file " + sim.csv);
     if (!sim.radio.empty() && !writable_file(sim.radio))
         bad("cannot write the radio file " + sim.radio);
-    if (!sim.screens.empty() && (!is_dir(sim.screens) || access(sim.screens.c_str(), W_OK | X_OK) != 0))
-        bad("cannot write screens into " + sim.screens + " (it must be a writable directory)");
+    /* a screens directory that does not exist yet is made, once all is checked */
+    int make_screens = !sim.screens.empty() && access(sim.screens.c_str(), F_OK) != 0;
+    if (!sim.screens.empty() && (make_screens ? !writable_file(sim.screens)
+                                              : !is_dir(sim.screens) || access(sim.screens.c_str(), W_OK | X_OK) != 0))
+        bad("cannot write screens into " + sim.screens + " (a directory, or one that can be made)");
 
     /* the firmware enters filesystem/devo12e under its working directory */
     const char *tmp = getenv("TMPDIR");
@@ -816,6 +824,13 @@ static void prepare(void)
     if (!ok) {
         say("cannot prepare the data directory from " + data + ": " + strerror(errno));
         finish(EXIT_BAD);
+    }
+    if (make_screens) {
+        if (mkdir(sim.screens.c_str(), 0755) != 0) {
+            say("cannot make " + sim.screens + ": " + strerror(errno));
+            finish(EXIT_BAD);
+        }
+        sim.made_screens = 1;
     }
     if (!sim.csv.empty() && !(sim.csv_fh = open_output(sim.csv))) {
         say("cannot write the CSV file " + sim.csv + ": " + strerror(errno));
