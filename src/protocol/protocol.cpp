@@ -137,9 +137,9 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     HiSky_Cmds, /* PROTOCOL_HiSky */
     YD717_Cmds, /* PROTOCOL_YD717 */
     SYMAX_Cmds, /* PROTOCOL_SymaX */
-    NULL,      /* PROTOCOL_CFlie */
+    CFlie_Cmds, /* PROTOCOL_CFlie */
     H377_Cmds, /* PROTOCOL_H377 */
-    NULL,      /* PROTOCOL_HM830 */
+    HM830_Cmds, /* PROTOCOL_HM830 */
     KN_Cmds,   /* PROTOCOL_KN */
     ESKY150_Cmds, /* PROTOCOL_ESKY150 */
     ESKY_Cmds, /* PROTOCOL_ESKY */

@@ -118,6 +118,8 @@ uintptr_t BlueFly_Cmds(enum ProtoCmds cmd);
 uintptr_t KN_Cmds(enum ProtoCmds cmd);
 uintptr_t ESKY150_Cmds(enum ProtoCmds cmd);
 uintptr_t YD717_Cmds(enum ProtoCmds cmd);
+uintptr_t HM830_Cmds(enum ProtoCmds cmd);
+uintptr_t CFlie_Cmds(enum ProtoCmds cmd);
 /* nRF24L01 protocols of the family's second half */
 uintptr_t CX10_Cmds(enum ProtoCmds cmd);
 uintptr_t CG023_Cmds(enum ProtoCmds cmd);

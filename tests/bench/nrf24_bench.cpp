@@ -41,6 +41,13 @@ static const BenchRow rows[] = {
     /* 1000 us: the look at the last packet's acknowledge, then the next
      * (every read 0xFF: acknowledged at the first look) */
     {"yd717", PROTOCOL_YD717, YD717_Cmds, 0, 1, 2},
+    /* 20000 us: one look at the last packet's acknowledge and the next */
+    {"hm830", PROTOCOL_HM830, HM830_Cmds, 0, 1, 2},
+    /* 10500 us: the commander packet, then its acknowledge looked at (the
+     * fixed id names no rate: the search finds channel 0 at once) */
+    {"cflie", PROTOCOL_CFlie, CFlie_Cmds, 0, 2, 2},
+    /* the same with "Telemetry" on: every other packet a log request */
+    {"cflie-telem", PROTOCOL_CFlie, CFlie_Cmds, 1, 2, 2},
     /* CX10 ... Q303: one callback per packet */
     {"cx10", PROTOCOL_CX10, CX10_Cmds, 0, 1, 10},
     {"cg023", PROTOCOL_CG023, CG023_Cmds, 0, 1, 30},
