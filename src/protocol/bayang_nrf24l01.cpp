@@ -35,13 +35,6 @@ static const char *const bay_opts[] = {
 
 static const u8 bind_addr[ADDR_LEN] = {0x00, 0x00, 0x00, 0x00, 0x00};
 
-static const struct NRF24_BankReg bk2421_bank1[] = {
-    {0x00, 4, {0x40, 0x4B, 0x01, 0xE2}}, {0x01, 4, {0xC0, 0x4B, 0x00, 0x00}}, {0x02, 4, {0xD0, 0xFC, 0x8C, 0x02}},
-    {0x03, 4, {0x99, 0x00, 0x39, 0x21}}, {0x04, 4, {0xD9, 0x96, 0x82, 0x1B}}, {0x05, 4, {0x24, 0x06, 0x7F, 0xA6}},
-    {0x0C, 4, {0x00, 0x12, 0x73, 0x00}}, {0x0D, 4, {0x46, 0xB4, 0x80, 0x00}}, {0x04, 4, {0xDF, 0x96, 0x82, 0x1B}},
-    {0x04, 4, {0xD9, 0x96, 0x82, 0x1B}},
-};
-
 static const struct NRF24L01_RegValue bay_setup[] = {
     {NRF24L01_01_EN_AA, 0x00},     /* no auto-acknowledge */
     {NRF24L01_02_EN_RXADDR, 0x01}, /* pipe 0 only */
@@ -269,7 +262,7 @@ static void bay_init(void)
     NRF24L01_WriteReg(NRF24L01_1C_DYNPD, 0x00);
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x01);
     NRF24L01_Activate(NRF24L01_ACTIVATE_FEATURES);
-    NRF24_SwitchBanks(bk2421_bank1, NUM_ELEMS(bk2421_bank1));
+    NRF24_SwitchBanks(NRF24_BK2421_Bank1, NRF24_BK2421_BANK1_COUNT);
     NRF24L01_SetTxRxMode(TX_EN);
     /* the XN297 CRC from the first packet on, not only after it (it would
      * otherwise go out with whatever CRC setting the last protocol left) */

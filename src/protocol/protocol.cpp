@@ -158,7 +158,7 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     Q303_Cmds, /* PROTOCOL_Q303 */
     PPMOUT_Cmds, /* PROTOCOL_PPM */
     USBHID_Cmds, /* PROTOCOL_USBHID */
-    NULL,      /* PROTOCOL_TESTRF */
+    TESTRF_Cmds, /* PROTOCOL_TESTRF */
 };
 
 ProtoCmdFunc PROTO_Cmds;

@@ -138,6 +138,7 @@ uintptr_t J6PRO_Cmds(enum ProtoCmds cmd);
 /* protocols without a radio module */
 uintptr_t PPMOUT_Cmds(enum ProtoCmds cmd);
 uintptr_t USBHID_Cmds(enum ProtoCmds cmd);
+uintptr_t TESTRF_Cmds(enum ProtoCmds cmd);
 
 /* The module a protocol needs (TX_MODULE_LAST for none or out of range). */
 int PROTOCOL_GetModule(int protocol);

@@ -57,20 +57,28 @@ static inline void BENCH_StartRow(const BenchRow &r, BenchSetup setup)
     TEST_ClearConsole();
 }
 
+/* Called after each packet period when set (a bench whose protocols record
+ * into the test host clears that record there). */
+static void (*bench_after_packet)(void);
+
 static inline void BENCH_OnePacket(const BenchRow &r)
 {
     for (int i = 0; i < r.calls_per_packet; i++)
         timer_callback();
     test_bus.clear();
     TEST_ClearConsole();
+    if (bench_after_packet)
+        bench_after_packet();
 }
 
 /* main() of a row benchmark; the Google Benchmark names are PREFIX/row. */
 template <size_t N>
-int BENCH_RowsMain(int argc, char **argv, const BenchRow (&rows)[N], BenchSetup setup, const char *prefix)
+int BENCH_RowsMain(int argc, char **argv, const BenchRow (&rows)[N], BenchSetup setup, const char *prefix,
+                   void (*after_packet)(void) = nullptr)
 {
     static BenchSetup the_setup;
     the_setup = setup;
+    bench_after_packet = after_packet;
     if (argc >= 4 && strcmp(argv[1], "--packets") == 0) {
         for (const BenchRow &r : rows) {
             if (strcmp(r.name, argv[3]))

@@ -218,6 +218,9 @@ struct NRF24_BankReg {
  * STATUS is a BK2421 ("BK2421 detected\n") and gets `table` written; otherwise
  * "nRF24L01 detected\n". Switches back and returns 1 for a BK2421. */
 int NRF24_SwitchBanks(const struct NRF24_BankReg *table, int count);
+/* The usual bank-1 set-up (Bayang's, also the RF test's); SymaX has its own. */
+#define NRF24_BK2421_BANK1_COUNT 10
+extern const struct NRF24_BankReg NRF24_BK2421_Bank1[NRF24_BK2421_BANK1_COUNT];
 
 /* ---- channel conversions ---- */
 
