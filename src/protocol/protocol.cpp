@@ -126,12 +126,12 @@ static ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     FLYSKY_Cmds,  /* PROTOCOL_FLYSKY */
     AFHDS2A_Cmds, /* PROTOCOL_AFHDS2A */
     HUBSAN_Cmds,  /* PROTOCOL_HUBSAN */
-    NULL,      /* PROTOCOL_JOYSWAY */
+    JOYSWAY_Cmds, /* PROTOCOL_JOYSWAY */
     FRSKY2WAY_Cmds, /* PROTOCOL_FRSKY2WAY */
-    NULL,      /* PROTOCOL_FRSKY1WAY */
+    FRSKY1WAY_Cmds, /* PROTOCOL_FRSKY1WAY */
     FRSKYX_Cmds, /* PROTOCOL_FRSKYX */
-    NULL,      /* PROTOCOL_SKYARTEC */
-    NULL,      /* PROTOCOL_SFHSS */
+    SKYARTEC_Cmds, /* PROTOCOL_SKYARTEC */
+    SFHSS_Cmds, /* PROTOCOL_SFHSS */
     V202_Cmds, /* PROTOCOL_V202 */
     SLT_Cmds,  /* PROTOCOL_SLT */
     HiSky_Cmds, /* PROTOCOL_HiSky */

@@ -106,6 +106,11 @@ uintptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
 uintptr_t HUBSAN_Cmds(enum ProtoCmds cmd);
 uintptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd);
 uintptr_t FRSKYX_Cmds(enum ProtoCmds cmd);
+/* Joysway on the A7105; Frsky-V8, Skyartec and S-FHSS on the CC2500 */
+uintptr_t JOYSWAY_Cmds(enum ProtoCmds cmd);
+uintptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd);
+uintptr_t SKYARTEC_Cmds(enum ProtoCmds cmd);
+uintptr_t SFHSS_Cmds(enum ProtoCmds cmd);
 uintptr_t SYMAX_Cmds(enum ProtoCmds cmd);
 uintptr_t Bayang_Cmds(enum ProtoCmds cmd);
 /* nRF24L01 protocols of the family's first half */

@@ -17,6 +17,25 @@ void CC2500_StartChip(const struct CC2500_RegValue *table, int count, const stru
     }
 }
 
+/* Synthesizer calibration and test settings: the same in every protocol of
+ * the family that writes them (the calibration registers are overwritten
+ * where a protocol calibrates per channel). */
+static const struct CC2500_RegValue test_settings[] = {
+    {CC2500_23_FSCAL3, 0xA9}, {CC2500_24_FSCAL2, 0x0A}, {CC2500_25_FSCAL1, 0x00}, {CC2500_26_FSCAL0, 0x11},
+    {CC2500_29_FSTEST, 0x59}, {CC2500_2C_TEST2, 0x88},  {CC2500_2D_TEST1, 0x31},  {CC2500_2E_TEST0, 0x0B},
+};
+
+void CC2500_StartTransmitter(const struct CC2500_RegValue *table, int count, const struct CC2500_RegValue *own,
+                             int own_count, u8 *applied)
+{
+    CC2500_StartChip(table, count, own, own_count);
+    CC2500_WriteRegisterTable(test_settings, NUM_ELEMS(test_settings));
+    CC2500_SetTxRxMode(TX_EN);
+    CC2500_SetPower(Model.tx_power);
+    *applied = Model.tx_power;
+    CC2500_Strobe(CC2500_SIDLE);
+}
+
 uintptr_t CC2500_StopAndReset(void)
 {
     CLOCK_StopTimer();

@@ -5,8 +5,10 @@
  *   start        CLOCK_StopTimer(); CC2500_StartChip(table, own) resets the
  *                chip and writes the protocol's set-up table, with the values
  *                of this start (frequency trims, bind settings) in place of
- *                the table's own; then ids, hop list, phase,
- *                PROTOCOL_SetBindState, CLOCK_StartTimer.
+ *                the table's own (CC2500_StartTransmitter also the shared
+ *                synthesizer settings, the antenna, the power and IDLE, for
+ *                a protocol without a receive path); then ids, hop list,
+ *                phase, PROTOCOL_SetBindState, CLOCK_StartTimer.
  *   ids          PROTO_SerialId() (family.h): the serial-number recipe of the
  *                FrSky protocols and S-FHSS.
  *   trims        a struct CC2500_Trim: CC2500_TrimInit at the start,
@@ -37,6 +39,12 @@
  * lists is written with own's value instead of the table's (at the table's
  * place in the order). */
 void CC2500_StartChip(const struct CC2500_RegValue *table, int count, const struct CC2500_RegValue *own, int own_count);
+/* The start of a protocol that only transmits: CC2500_StartChip, then the
+ * synthesizer and test settings the family shares (FSCAL3-FSCAL0, FSTEST,
+ * TEST2-TEST0, which `table` may leave out), the antenna to transmit, the
+ * model's power (noted in `*applied` for CC2500_ApplyPowerChange) and IDLE. */
+void CC2500_StartTransmitter(const struct CC2500_RegValue *table, int count, const struct CC2500_RegValue *own,
+                             int own_count, u8 *applied);
 /* The answer to PROTOCMD_DEINIT and PROTOCMD_RESET: stops the protocol timer,
  * then 1 when the chip answers its reset, else -1. */
 uintptr_t CC2500_StopAndReset(void);

@@ -113,3 +113,20 @@ uintptr_t PROTO_CheckOptions(const char *const *table)
     }
     return (uintptr_t)table;
 }
+
+uintptr_t PROTO_FamilyCmd(enum ProtoCmds cmd, const struct PROTO_Answers *a)
+{
+    switch (cmd) {
+    case PROTOCMD_INIT: a->start(0); return 0;
+    case PROTOCMD_BIND: a->start(1); return 0;
+    case PROTOCMD_DEINIT:
+    case PROTOCMD_RESET: return a->stop();
+    case PROTOCMD_CHECK_AUTOBIND: return a->autobind;
+    case PROTOCMD_NUMCHAN: return a->max_channels;
+    case PROTOCMD_DEFAULT_NUMCHAN: return a->default_channels;
+    case PROTOCMD_CURRENT_ID: return Model.fixed_id;
+    case PROTOCMD_GETOPTIONS: return a->options ? PROTO_CheckOptions(a->options) : 0;
+    case PROTOCMD_TELEMETRYSTATE: return (uintptr_t)PROTO_TELEM_UNSUPPORTED;
+    default: return 0;
+    }
+}

@@ -11,12 +11,15 @@
  *  - the transmit power: a protocol keeps the power it applied last and
  *    applies Model.tx_power on the next packet after it changed;
  *  - the option values a model file or the options page left in
- *    Model.proto_opts, put back in range before a protocol uses them.
+ *    Model.proto_opts, put back in range before a protocol uses them;
+ *  - the usual command answers, for a protocol that gives its own as a
+ *    record (struct PROTO_Answers) rather than as a switch of its own.
  *
  * The rules of one chip family (its start-up retries, for instance) live beside
  * that chip's driver, e.g. a7105_family.h. */
 #pragma once
 #include "common.h"
+#include "protocol/protocol.h"
 
 #define PROTO_MODEL_ID_SEED 0xB2C54A2Fu  /* start of the model recipe */
 #define PROTO_SERIAL_ID_SEED 0x7649ECA9u /* start of the serial-number recipes */
@@ -70,3 +73,19 @@ int PROTO_PowerChanged(u8 *applied);
  * to its default (the first value of a list, the nearest limit of a number)
  * and returns the table. */
 uintptr_t PROTO_CheckOptions(const char *const *table);
+
+/* What a protocol answers to the manager's commands where it follows the
+ * family's usual answers. */
+struct PROTO_Answers {
+    void (*start)(int bind);    /* PROTOCMD_INIT (0) and PROTOCMD_BIND (1) */
+    uintptr_t (*stop)(void);    /* PROTOCMD_DEINIT, PROTOCMD_RESET: the chip family's stop and reset */
+    u8 autobind;                /* PROTOCMD_CHECK_AUTOBIND: binds on every start */
+    u8 max_channels;            /* PROTOCMD_NUMCHAN */
+    u8 default_channels;        /* PROTOCMD_DEFAULT_NUMCHAN */
+    const char *const *options; /* PROTOCMD_GETOPTIONS (checked), or null */
+};
+/* The usual answers: start (bind or not), stop and reset, the auto-bind
+ * flag, the channel counts, Model.fixed_id as the current id, the option
+ * table with its values put back in range, telemetry unsupported, 0 for
+ * every other command. */
+uintptr_t PROTO_FamilyCmd(enum ProtoCmds cmd, const struct PROTO_Answers *answers);
