@@ -1,10 +1,13 @@
 /* Cost of the A7105 protocols' timer callbacks, one packet period each, on a
  * bus whose every read is 0 (as on the desktop): AFHDS-2A (the transmission
  * with its reply check, then the receive window), Hubsan (the packet and its
- * seven receive slots, telemetry on) and Flysky (one packet).
+ * seven receive slots, telemetry on), Flysky (one packet) and Joysway (one
+ * packet).
  *
  *   a7105_bench                                   Google Benchmark timings
- *   a7105_bench --packets N afhds2a|hubsan|flysky N packet periods and nothing
+ *   a7105_bench --packets N NAME                  N packet periods of NAME
+ *                                                 (afhds2a, hubsan, flysky,
+ *                                                 joysway) and nothing
  *                                                 else, for callgrind: the
  *                                                 difference of two runs with
  *                                                 different N, divided by the
@@ -26,9 +29,9 @@
 volatile u8 priority_ready;
 void medium_priority_cb(void) {}
 
-enum { AFHDS2A = 0, HUBSAN, FLYSKY };
-static const char *const names[] = {"afhds2a", "hubsan", "flysky"};
-static const unsigned period_units[] = {3850, 10000, 1510};
+enum { AFHDS2A = 0, HUBSAN, FLYSKY, JOYSWAY, PROTOCOLS };
+static const char *const names[PROTOCOLS] = {"afhds2a", "hubsan", "flysky", "joysway"};
+static const unsigned period_units[PROTOCOLS] = {3850, 10000, 1510, 6000};
 
 static void setup(int which)
 {
@@ -53,9 +56,13 @@ static void setup(int which)
         Model.proto_opts[0] = 1; /* H301: bound at once */
         HUBSAN_Cmds(PROTOCMD_INIT);
         break;
-    default:
+    case FLYSKY:
         Model.protocol = PROTOCOL_FLYSKY;
         FLYSKY_Cmds(PROTOCMD_INIT);
+        break;
+    default:
+        Model.protocol = PROTOCOL_JOYSWAY;
+        JOYSWAY_Cmds(PROTOCMD_INIT);
         break;
     }
     test_bus.clear();
@@ -79,13 +86,13 @@ static void BM_A7105Packet(benchmark::State &state)
         one_packet(which);
     CLOCK_StopTimer();
 }
-BENCHMARK(BM_A7105Packet)->Arg(AFHDS2A)->Arg(HUBSAN)->Arg(FLYSKY)->ArgName("protocol");
+BENCHMARK(BM_A7105Packet)->DenseRange(0, PROTOCOLS - 1)->ArgName("protocol");
 
 int main(int argc, char **argv)
 {
     if (argc >= 4 && strcmp(argv[1], "--packets") == 0) {
         int which = -1;
-        for (int i = 0; i < 3; i++)
+        for (int i = 0; i < PROTOCOLS; i++)
             if (strcmp(argv[3], names[i]) == 0)
                 which = i;
         if (which < 0)

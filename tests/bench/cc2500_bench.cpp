@@ -2,12 +2,15 @@
  * 0 (as on the desktop): FrSky X, one 90-unit frame of 12 channels (the
  * packet and its receive window), with and without the desktop's emulated
  * reception; Frsky two-way, one 360-unit cycle (three packets and a receive
- * slot), likewise.
+ * slot), likewise; Frsky-V8, one 9006-unit data packet; Skyartec, one
+ * 36000-unit cycle of six packets after its 10000 bind cycles; S-FHSS, one
+ * 6800-unit hop of two packets after its calibrations.
  *
  *   cc2500_bench                                 Google Benchmark timings
  *   cc2500_bench --packets N NAME                N periods of NAME (frskyx,
  *                                                frskyx-emu, frsky2way,
- *                                                frsky2way-emu) and nothing
+ *                                                frsky2way-emu, frsky1way,
+ *                                                skyartec, sfhss) and nothing
  *                                                else, for callgrind: the
  *                                                difference of two runs with
  *                                                different N, divided by the
@@ -36,11 +39,15 @@ static const struct Row {
     ProtoCmdFunc cmds;
     int emulated;
     unsigned period; /* protocol units of one frame or cycle */
+    unsigned warmup; /* units run before the steady periods */
 } rows[] = {
-    {"frskyx", PROTOCOL_FRSKYX, FRSKYX_Cmds, 0, 90},
-    {"frskyx-emu", PROTOCOL_FRSKYX, FRSKYX_Cmds, 1, 90},
-    {"frsky2way", PROTOCOL_FRSKY2WAY, FRSKY2WAY_Cmds, 0, 360},
-    {"frsky2way-emu", PROTOCOL_FRSKY2WAY, FRSKY2WAY_Cmds, 1, 360},
+    {"frskyx", PROTOCOL_FRSKYX, FRSKYX_Cmds, 0, 90, 0},
+    {"frskyx-emu", PROTOCOL_FRSKYX, FRSKYX_Cmds, 1, 90, 0},
+    {"frsky2way", PROTOCOL_FRSKY2WAY, FRSKY2WAY_Cmds, 0, 360, 270},
+    {"frsky2way-emu", PROTOCOL_FRSKY2WAY, FRSKY2WAY_Cmds, 1, 360, 270},
+    {"frsky1way", PROTOCOL_FRSKY1WAY, FRSKY1WAY_Cmds, 0, 9006, 0},
+    {"skyartec", PROTOCOL_SKYARTEC, SKYARTEC_Cmds, 0, 36000, 10000u * 36000},
+    {"sfhss", PROTOCOL_SFHSS, SFHSS_Cmds, 0, 6800, 2000 * 30},
 };
 
 static void setup(const Row &r)
@@ -62,10 +69,14 @@ static void setup(const Row &r)
     TEST_SetBusResponder([](u8, int, int) -> u8 { return 0; });
     r.cmds(PROTOCMD_INIT);
     /* into the steady frames: FrSky X starts with its first packet, two-way
-     * with state 10 and its first slot */
+     * with state 10 and its first slot, Skyartec past its bind, S-FHSS past
+     * its calibrations */
     unsigned sum = 0;
-    while (sum < (r.protocol == PROTOCOL_FRSKYX ? 0u : 270u))
+    for (int calls = 1; sum < r.warmup; calls++) {
         sum += timer_callback();
+        if (calls % 1000 == 0)
+            test_bus.clear();
+    }
     test_bus.clear();
 }
 
