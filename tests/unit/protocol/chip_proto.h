@@ -106,6 +106,24 @@ template <class Chip, class Decoder, int Module> class ChipProto : public ::test
         test_bus.clear();
         return units;
     }
+    /* Forgets what was sent so far: the bus log and the decoder start again. */
+    void forget()
+    {
+        test_bus.clear();
+        sent = Decoder();
+    }
+    /* Sets channels 1 ... n to values spread over full throw, the same
+     * sequence for the same `seed`, and returns them. */
+    static std::vector<s32> random_channels(u32 &seed, int n)
+    {
+        std::vector<s32> v;
+        for (int i = 0; i < n; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            v.push_back((s32)((seed >> 8) % 20001) - 10000);
+            Channels[i] = v.back();
+        }
+        return v;
+    }
     /* An option table as its strings, "|" between two options. */
     static std::vector<std::string> option_strings(uintptr_t table)
     {

@@ -306,12 +306,7 @@ TEST_F(Frsky1way, ChannelsRoundTrip)
     init();
     u32 seed = 4242;
     for (int round = 0; round < 300; round++) {
-        s32 v[8];
-        for (int i = 0; i < 8; i++) {
-            seed = seed * 1103515245u + 12345u;
-            v[i] = (s32)((seed >> 8) % 20001) - 10000;
-            Channels[i] = v[i];
-        }
+        std::vector<s32> v = random_channels(seed, 8);
         V8Packet d = decode(packet().data, SEED1);
         int first = d.marker == 0xF0 ? 4 : 0;
         for (int i = 0; i < 4; i++) {

@@ -244,12 +244,7 @@ TEST_F(Joysway, ChannelsRoundTrip)
     init();
     u32 seed = 25;
     for (int round = 0; round < 300; round++) {
-        s32 v[4];
-        for (int i = 0; i < 4; i++) {
-            seed = seed * 1664525u + 1013904223u;
-            v[i] = (s32)((seed >> 8) % 20001) - 10000;
-            Channels[i] = v[i];
-        }
+        std::vector<s32> v = random_channels(seed, 4);
         JoyswayPacket d = decode(packet().data);
         for (int i = 0; i < 4; i++) {
             s32 back = ((s32)d.ch[i] - 102) * 10000 / 102;
@@ -263,8 +258,7 @@ TEST_F(Joysway, RunsIndefinitelyOnTheStubBus)
     for (u32 fixed : {0u, 123456u}) {
         TEST_SetBusResponder(nullptr);
         TEST_SetMs(1000);
-        test_bus.clear();
-        sent = A7105Decoder();
+        forget();
         Model.fixed_id = fixed;
         init();
         TEST_RunTicks(2400 + 6000 * 600);

@@ -100,6 +100,13 @@ class Sfhss : public CC2500Proto
             EXPECT_EQ(2000, step()) << "calibration " << i;
         EXPECT_TRUE(sent.take().empty()) << "nothing sent while calibrating";
     }
+    /* The two packets of the next hop, and its retune. */
+    std::vector<CC2500Packet> hop_packets()
+    {
+        auto p = packets(2);
+        step();
+        return p;
+    }
 };
 
 TEST_F(Sfhss, SetUpSequenceAndOptions)
@@ -245,8 +252,7 @@ TEST_F(Sfhss, HopRuleForEveryCodeNeverChannel30)
             ch = ref_next(ch, code);
         }
         CLOCK_StopTimer();
-        test_bus.clear();
-        sent = CC2500Decoder();
+        forget();
     }
     EXPECT_EQ(28u, codes.size()) << "every hop code came up";
     EXPECT_GT(landings_on_30, 0) << "the step past 30 was exercised";
@@ -292,13 +298,7 @@ TEST_F(Sfhss, ChannelConversion)
     for (auto &c : cases) {
         for (int i = 0; i < 8; i++)
             Channels[i] = c.ch;
-        std::vector<CC2500Packet> p;
-        while (p.size() < 2) {
-            step();
-            auto got = sent.take();
-            p.insert(p.end(), got.begin(), got.end());
-        }
-        step(); /* the retune */
+        auto p = hop_packets();
         for (auto &pk : p) {
             SfhssPacket d = decode(pk.data);
             for (int i = 0; i < 4; i++)
@@ -352,8 +352,7 @@ TEST_F(Sfhss, IdWithoutRunsOfMoreThanSixEqualBits)
         EXPECT_LE(longest_run(id), 6) << txid;
         reworked += id != raw;
         CLOCK_StopTimer();
-        test_bus.clear();
-        sent = CC2500Decoder();
+        forget();
     }
     EXPECT_GT(reworked, 0);
 }
@@ -383,19 +382,8 @@ TEST_F(Sfhss, ChannelsRoundTrip)
     calibrated();
     u32 seed = 31;
     for (int round = 0; round < 200; round++) {
-        s32 v[8];
-        for (int i = 0; i < 8; i++) {
-            seed = seed * 1664525u + 1013904223u;
-            v[i] = (s32)((seed >> 8) % 20001) - 10000;
-            Channels[i] = v[i];
-        }
-        std::vector<CC2500Packet> p;
-        while (p.size() < 2) {
-            step();
-            auto got = sent.take();
-            p.insert(p.end(), got.begin(), got.end());
-        }
-        step();
+        std::vector<s32> v = random_channels(seed, 8);
+        auto p = hop_packets();
         for (int half = 0; half < 2; half++) {
             SfhssPacket d = decode(p[half].data);
             for (int i = 0; i < 4; i++) {

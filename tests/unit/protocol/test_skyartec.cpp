@@ -285,12 +285,7 @@ TEST_F(Skyartec, ChannelsRoundTrip)
     init();
     u32 seed = 9;
     for (int round = 0; round < 300; round++) {
-        s32 v[7];
-        for (int i = 0; i < 7; i++) {
-            seed = seed * 1664525u + 1013904223u;
-            v[i] = (s32)((seed >> 8) % 20001) - 10000;
-            Channels[i] = v[i];
-        }
+        std::vector<s32> v = random_channels(seed, 7);
         SkyPacket d = decode(data_packet().data);
         for (int i = 0; i < 7; i++) {
             s32 back = ((s32)d.ch[i] - 640) * 10000 / 640;
