@@ -156,6 +156,32 @@ TEST_F(Hisky, Hk310CycleAndItsFailSafePacket)
     EXPECT_EQ((NrfBytes{0x1A, 0xF6}), NrfBytes(chip.sent[1].payload.begin(), chip.sent[1].payload.begin() + 2));
 }
 
+TEST_F(Hisky, Hk310RoundTrip)
+{
+    Init(7, 1);
+    run_packets(1); /* the pass's fail-safe packet */
+    std::mt19937 rng(310);
+    for (int run = 0; run < 200; run++) {
+        s32 ch[3];
+        for (s32 &x : ch)
+            x = (s32)(rng() % 30001) - 15000;
+        for (int i = 0; i < 3; i++)
+            Channels[i] = ch[i];
+        if (chip.sent.size() % 20 == 0)
+            run_packets(1); /* a fail-safe packet in place of this one */
+        run_packets(1);
+        const NrfBytes &p = chip.sent.back().payload;
+        ASSERT_EQ(0, p[6]) << run;
+        for (int k = 0; k < 3; k++) {
+            int v = p[2 * k] | p[2 * k + 1] << 8;
+            EXPECT_EQ(hk310_expect(ch[k]), v) << "run " << run << " ch " << k + 1;
+            /* back to the pulse width: 1500 + ch * 400 / 10000, within rounding */
+            int pw = (u16)~v * 3 / 4;
+            EXPECT_NEAR(1500 + ch[k] * 400 / 10000, pw, 1);
+        }
+    }
+}
+
 TEST_F(Hisky, PowerOptionsAndAnswers)
 {
     Init(7, 0);
