@@ -31,6 +31,26 @@ int CLOCK_InTick(void) { return in_tick; }
 
 static int due(u32 when) { return CLOCK_getms() >= when; }
 
+/* The same plain unsigned comparison as the handler's, so a host that sleeps
+ * this long wakes exactly on the tick that runs the entry. */
+static u32 until(u32 now, u32 when, u32 limit)
+{
+    if (now >= when)
+        return 0;
+    return when - now < limit ? when - now : limit;
+}
+
+u32 CLOCK_UntilDue(u32 now, u32 limit)
+{
+    u32 wait = limit;
+    if (timer_callback && (timer_enable & (1 << 2)))
+        wait = until(now, msec_cbtime[2], wait);
+    for (int cb = 0; cb < LAST_PRIORITY; cb++)
+        if (timer_enable & (1 << cb))
+            wait = until(now, msec_cbtime[cb], wait);
+    return wait;
+}
+
 void ALARMhandler(void)
 {
     in_tick = 1;

@@ -10,6 +10,10 @@ void CLOCK_StopTimer(void);
 /* The emulated timer interrupt; the host calls it once per tick with the main
  * thread's firmware code stopped. */
 void ALARMhandler(void);
+/* How long an idle host may wait, from `now`, before the next tick on which
+ * ALARMhandler would run an entry: 0 when one is due already, never more
+ * than `limit` (also when nothing is enabled). */
+u32 CLOCK_UntilDue(u32 now, u32 limit);
 /* 1 while ALARMhandler runs: work that may not run on the tick queues itself. */
 int CLOCK_InTick(void);
 /* The medium-priority callback (main.cpp): runs the mixer. */

@@ -34,6 +34,9 @@ void LCD_Clear(unsigned color);
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);
 void LCD_DrawPixel(unsigned color);
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
+/* `count` pixels at the cursor, exactly as that many LCD_DrawPixel calls
+ * (solid runs: filled rectangles, fast lines). */
+void LCD_DrawPixels(unsigned color, u32 count);
 void LCD_DrawStop(void);
 void LCD_ForceUpdate(void);
 void LCD_Contrast(unsigned contrast);
@@ -128,3 +131,6 @@ int FS_OpenDir(const char *path);
 int FS_ReadDir(char *path);
 void FS_CloseDir(void);
 void fempty(FILE *fh);
+/* A value that changes when the open file's contents may have changed (its
+ * size, modification time or identity); 0 when it cannot tell. */
+u64 FS_FileStamp(FILE *fh);

@@ -1,5 +1,6 @@
 /* Lines, dashed lines, rectangles, rounded rectangles, circles and triangles.
- * Solid runs go through one window and the advancing cursor; scattered points
+ * Solid runs go through one window and the advancing cursor (LCD_DrawPixels
+ * writes a run as that many pixels); scattered points
  * are placed one by one. Pixels off the screen are dropped by the pixel layer,
  * so shapes may reach past the edges. */
 #include "screen/128x64x1/lcd.h"
@@ -46,8 +47,7 @@ void LCD_DrawFastVLine(s16 x, s16 y, s16 h, u16 color)
     if (h <= 0 || x < 0)
         return;
     LCD_DrawStart((unsigned)x, (unsigned)y, (unsigned)x, (unsigned)(y + h - 1), DRAW_NWSE);
-    for (int i = 0; i < h; i++)
-        LCD_DrawPixel(color);
+    LCD_DrawPixels(color, (u32)h);
     LCD_DrawStop();
 }
 
@@ -56,8 +56,7 @@ void LCD_DrawFastHLine(u16 x, u16 y, u16 w, u16 color)
     if (w == 0)
         return;
     LCD_DrawStart(x, y, (unsigned)(x + w - 1), y, DRAW_NWSE);
-    for (int i = 0; i < w; i++)
-        LCD_DrawPixel(color);
+    LCD_DrawPixels(color, w);
     LCD_DrawStop();
 }
 
@@ -118,8 +117,7 @@ void LCD_FillRect(u16 x, u16 y, u16 w, u16 h, u16 color)
     if (w == 0 || h == 0)
         return;
     LCD_DrawStart(x, y, (unsigned)(x + w - 1), (unsigned)(y + h - 1), DRAW_NWSE);
-    for (u32 i = 0; i < (u32)w * h; i++)
-        LCD_DrawPixel(color);
+    LCD_DrawPixels(color, (u32)w * h);
     LCD_DrawStop();
 }
 

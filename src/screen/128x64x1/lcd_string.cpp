@@ -4,7 +4,9 @@
  * (first, last) code-point ranges ending with (0, 0); a table of 24-bit glyph
  * offsets, one per character of all ranges plus one for the end of the last
  * glyph; the glyph data, column by column, bit 0 the top row of each byte.
- * Only one font file is open at a time, and glyphs are read on every use. */
+ * Only one font file is open at a time. Glyphs read from a font are kept in
+ * a glyph cache while its file is unchanged, so a redraw reads each glyph
+ * once. */
 #include "screen/128x64x1/font_builtin.h"
 #include "screen/128x64x1/lcd.h"
 
@@ -17,9 +19,13 @@ struct font_def {
     /* the built-in font, when it stands in for a font that cannot be used */
     const u8 *mem;
     u32 mem_len;
+    /* what the glyphs come from: the file's stamp, BUILTIN_SOURCE, or 0 when
+     * the file cannot be stamped (its glyphs are then read on every use) */
+    u64 source;
     u8 font[GLYPH_BUF];
     u8 height;
     u16 range[2 * (MAX_RANGES + 1)];
+    u32 table; /* file position of the glyph offset table */
 };
 
 static struct {
@@ -28,6 +34,80 @@ static struct {
     unsigned int x, y;
     u16 color;
 } cur_str;
+
+/* The glyph cache, in fixed memory: an open-addressed table of glyph records
+ * and a pool of their column bytes. When either is full everything is
+ * dropped and filling starts again; a font whose file changed drops it too.
+ * A page's glyphs (a few dozen of a few bytes each) fit many times over. */
+#define CACHE_SLOTS 256 /* a power of two */
+#define CACHE_MAX 192   /* records in use at most, so that probes stay short */
+#define CACHE_POOL 2048
+#define BUILTIN_SOURCE (~(u64)0)
+#define CUT_FLAG 0x80 /* in `width`: the glyph was cut to the buffer */
+
+struct cached_glyph {
+    u32 index; /* the glyph's entry in its font's offset table */
+    u16 at;    /* its bytes in the pool */
+    u8 font;   /* font number + 1; 0: a free record */
+    u8 width;  /* columns, with CUT_FLAG */
+};
+
+static struct {
+    struct cached_glyph slot[CACHE_SLOTS];
+    u8 pool[CACHE_POOL];
+    u16 used, count;
+    /* per font number: the source the cached glyphs of that number came from */
+    u64 source[NUM_FONTS + 1];
+} cache;
+
+static void cache_drop(void)
+{
+    memset(cache.slot, 0, sizeof(cache.slot));
+    cache.used = cache.count = 0;
+}
+
+/* The current font's glyphs come from `source` from now on. */
+static void cache_source(u8 idx, u64 source)
+{
+    if (cache.source[idx] == source)
+        return;
+    if (cache.source[idx])
+        cache_drop(); /* glyphs of an older version of the file */
+    cache.source[idx] = source;
+}
+
+static unsigned cache_home(u8 font, u32 index)
+{
+    return ((index * 0x9E3779B1u) ^ (font * 0x85EBCA77u)) >> 24 & (CACHE_SLOTS - 1);
+}
+
+static const struct cached_glyph *cache_find(u8 font, u32 index)
+{
+    for (unsigned i = cache_home(font, index);; i = (i + 1) & (CACHE_SLOTS - 1)) {
+        const struct cached_glyph *g = &cache.slot[i];
+        if (!g->font)
+            return NULL;
+        if (g->font == font && g->index == index)
+            return g;
+    }
+}
+
+static void cache_add(u8 font, u32 index, u8 width, const u8 *data, unsigned len)
+{
+    if (cache.count >= CACHE_MAX || cache.used + len > CACHE_POOL)
+        cache_drop();
+    unsigned i = cache_home(font, index);
+    while (cache.slot[i].font)
+        i = (i + 1) & (CACHE_SLOTS - 1);
+    struct cached_glyph *g = &cache.slot[i];
+    g->font = font;
+    g->index = index;
+    g->width = width;
+    g->at = cache.used;
+    memcpy(cache.pool + cache.used, data, len);
+    cache.used = (u16)(cache.used + len);
+    cache.count++;
+}
 
 /* Font numbers whose fault was reported (bit 15: numbers beyond the
  * slots): each is reported once, not on every redraw. */
@@ -79,6 +159,7 @@ static void close_font(void)
         fclose(cur_str.font.fh);
     cur_str.font.fh = NULL;
     cur_str.font.mem = NULL;
+    cur_str.font.source = 0;
     cur_str.font.idx = 0;
     cur_str.font.height = 0;
     cur_str.font.range[0] = cur_str.font.range[1] = 0;
@@ -89,6 +170,8 @@ void FONT_Reset(void)
     close_font();
     memset(FontNames, 0, sizeof(FontNames));
     reported = 0;
+    cache_drop();
+    memset(cache.source, 0, sizeof(cache.source));
     LCD_ClearTextClip();
     cur_str.x = cur_str.y = cur_str.x_start = 0;
     cur_str.color = 0xffff;
@@ -177,6 +260,7 @@ static int parse_font(const char *path, int say)
     /* The glyphs must lie behind the offset table and inside the file: a
      * font cut short (or no font at all) would draw blanks everywhere. */
     u32 table = 5 + 4 * (u32)r;
+    f->table = table;
     int ok = height > 0;
     u32 begin = read_u24(table, &ok), end = read_u24(table + 3 * chars, &ok);
     if (!ok || begin < table + 3 * (chars + 1) || end < begin || end > font_length()) {
@@ -216,6 +300,7 @@ static int open_font(unsigned int idx)
         return 0;
     }
     cur_str.font.idx = (u8)idx;
+    cur_str.font.source = FS_FileStamp(fh);
     return 1;
 }
 
@@ -230,15 +315,20 @@ static void open_builtin(unsigned int idx)
     cur_str.font.mem_len = sizeof(builtin_font);
     parse_font("built-in", 1);
     cur_str.font.idx = (u8)(idx > NUM_FONTS ? 0 : idx);
+    cur_str.font.source = BUILTIN_SOURCE;
 }
 
 u8 LCD_SetFont(unsigned int idx)
 {
-    u8 prev = cur_str.font.idx;
-    if (idx == prev && (cur_str.font.fh || cur_str.font.mem))
+    struct font_def *f = &cur_str.font;
+    u8 prev = f->idx;
+    /* The current font is not opened again, unless its file was written
+     * since it was opened (its tables may have moved). */
+    if (idx == prev && (f->mem || (f->fh && FS_FileStamp(f->fh) == f->source)))
         return prev;
     if (!open_font(idx))
         open_builtin(idx);
+    cache_source(f->idx, f->source);
     return prev;
 }
 
@@ -249,36 +339,23 @@ void LCD_SetFontColor(u16 color) { cur_str.color = color; }
 /* Signed, so that a height of 0 gives one byte a column, not billions. */
 static unsigned bytes_per_col(void) { return (unsigned)((cur_str.font.height - 1) / 8 + 1); }
 
-/* Finds the glyph of c: its file offset and byte length (0 if it cannot be
- * read). A code point in no range maps to the font's first glyph. */
-static void locate_glyph(u32 c, u32 *start, u32 *len)
+/* The glyph of c: its entry in the offset table; a code point in no range
+ * maps to the font's first glyph. 0 when no font is open. */
+static int glyph_index(u32 c, u32 *index)
 {
-    *start = *len = 0;
-    struct font_def *f = &cur_str.font;
+    const struct font_def *f = &cur_str.font;
     if (!f->fh && !f->mem)
-        return;
-    u32 index = 0, ranges = 0, found = 0;
-    for (const u16 *r = f->range; r[0] || r[1]; r += 2, ranges++) {
-        if (!found && c >= r[0] && c <= r[1]) {
-            index += c - r[0];
-            found = 1;
-        } else if (!found) {
-            index += (u32)(r[1] - r[0] + 1);
+        return 0;
+    u32 i = 0;
+    for (const u16 *r = f->range; r[0] || r[1]; r += 2) {
+        if (c >= r[0] && c <= r[1]) {
+            *index = i + (c - r[0]);
+            return 1;
         }
+        i += (u32)(r[1] - r[0] + 1);
     }
-    if (!found)
-        index = 0;
-    /* its offset-table entry and the next one: start and end */
-    u8 e[6];
-    u32 pos = 5 + 4 * ranges + 3 * index;
-    if (font_read(pos, e, 6) != 6)
-        return;
-    u32 begin = (u32)e[0] | ((u32)e[1] << 8) | ((u32)e[2] << 16);
-    u32 end = (u32)e[3] | ((u32)e[4] << 8) | ((u32)e[5] << 16);
-    if (end <= begin)
-        return;
-    *start = begin;
-    *len = end - begin;
+    *index = 0;
+    return 1;
 }
 
 static unsigned glyph_width(u32 len, int *too_wide)
@@ -291,50 +368,82 @@ static unsigned glyph_width(u32 len, int *too_wide)
     return *too_wide ? GLYPH_BUF / b : cols;
 }
 
-void LCD_GetCharDimensions(u32 c, u16 *width, u16 *height)
+/* The glyph of c: its columns (bytes_per_col() each), its width in columns
+ * (0 if it cannot be read) and whether it was cut to the buffer. From the
+ * cache when it was read before from the same file, else read into the
+ * glyph buffer (and kept). */
+static const u8 *glyph(u32 c, unsigned *width, int *cut)
 {
-    u32 start, len;
-    int too_wide;
-    locate_glyph(c, &start, &len);
-    *width = (u16)glyph_width(len, &too_wide);
-    *height = cur_str.font.height;
+    struct font_def *f = &cur_str.font;
+    *width = 0;
+    *cut = 0;
+    u32 index;
+    if (!glyph_index(c, &index))
+        return f->font;
+    u8 key = (u8)(f->idx + 1);
+    if (f->source) {
+        const struct cached_glyph *g = cache_find(key, index);
+        if (g) {
+            *width = g->width & ~CUT_FLAG;
+            *cut = (g->width & CUT_FLAG) != 0;
+            return cache.pool + g->at;
+        }
+    }
+    /* its offset-table entry and the next one: start and end */
+    u8 e[6];
+    if (font_read(f->table + 3 * index, e, 6) != 6)
+        return f->font;
+    u32 begin = (u32)e[0] | ((u32)e[1] << 8) | ((u32)e[2] << 16);
+    u32 end = (u32)e[3] | ((u32)e[4] << 8) | ((u32)e[5] << 16);
+    if (end > begin)
+        *width = glyph_width(end - begin, cut);
+    size_t want = (size_t)*width * bytes_per_col();
+    size_t got = want ? font_read(begin, f->font, want) : 0;
+    /* A glyph cut short by the end of the file shows blank columns, and is
+     * read again next time (the file changed under us). */
+    memset(f->font + got, 0, want - got);
+    if (f->source && got == want)
+        cache_add(key, index, (u8)(*width | (*cut ? CUT_FLAG : 0)), f->font, (unsigned)want);
+    return f->font;
 }
 
-/* Reads the glyph of c into the buffer; returns its width in columns. */
-static unsigned read_glyph(u32 c)
+void LCD_GetCharDimensions(u32 c, u16 *width, u16 *height)
 {
-    u32 start, len;
-    int too_wide;
-    locate_glyph(c, &start, &len);
-    unsigned width = glyph_width(len, &too_wide);
-    if (width == 0)
-        return 0;
-    if (too_wide)
-        tfp_printf("Character '%04d' is larger than allowed size\n", c);
-    size_t want = (size_t)width * bytes_per_col();
-    struct font_def *f = &cur_str.font;
-    size_t got = font_read(start, f->font, want);
-    /* A glyph cut short by the end of the file shows blank columns. */
-    memset(f->font + got, 0, want - got);
-    return width;
+    unsigned w;
+    int cut;
+    glyph(c, &w, &cut);
+    *width = (u16)w;
+    *height = cur_str.font.height;
 }
 
 /* Draws c with its top-left at (x, y); returns its width. */
 static unsigned draw_char(unsigned int x, unsigned int y, u32 c)
 {
-    unsigned width = read_glyph(c);
+    unsigned width;
+    int cut;
+    const u8 *glyph_data = glyph(c, &width, &cut);
     if (width == 0) {
         tfp_printf("Could not locate character U-%04x\n", c);
         return 0;
     }
+    if (cut)
+        tfp_printf("Character '%04d' is larger than allowed size\n", c);
     const struct font_def *f = &cur_str.font;
     unsigned b = bytes_per_col();
     LCD_DrawStart(x, y, x + width - 1, y + f->height - 1, DRAW_NWSE);
     for (unsigned col = 0; col < width; col++) {
-        const u8 *data = &f->font[col * b];
-        for (unsigned row = 0; row < f->height; row++) {
-            if ((data[row / 8] & (1 << (row % 8))) && !clipped((int)(x + col), (int)(y + row)))
-                LCD_DrawPixelXY(x + col, y + row, cur_str.color);
+        const u8 *data = &glyph_data[col * b];
+        for (unsigned k = 0; k < b; k++) {
+            /* the set bits of rows 8k to 8k+7, below the glyph's last row none */
+            unsigned bits = data[k], rows = f->height - 8 * k;
+            if (rows < 8)
+                bits &= (1u << rows) - 1;
+            while (bits) {
+                unsigned row = 8 * k + (unsigned)__builtin_ctz(bits);
+                bits &= bits - 1;
+                if (!clipped((int)(x + col), (int)(y + row)))
+                    LCD_DrawPixelXY(x + col, y + row, cur_str.color);
+            }
         }
     }
     LCD_DrawStop();

@@ -31,13 +31,15 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum Draw
 
 void LCD_DrawPixel(unsigned color)
 {
-    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT)
-        put(gui.x, gui.y, color);
-    gui.x++;
-    if (gui.x > gui.xend) {
-        gui.x = gui.xstart;
-        gui.y = (u16)(gui.y + gui.dir);
+    unsigned x = gui.x, y = gui.y;
+    if (x < LCD_WIDTH && y < LCD_HEIGHT)
+        put(x, y, color);
+    x = (u16)(x + 1);
+    if (x > gui.xend) {
+        x = gui.xstart;
+        gui.y = (u16)(y + gui.dir);
     }
+    gui.x = (u16)x;
 }
 
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color)
@@ -46,6 +48,37 @@ void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color)
     gui.x = (u16)x;
     gui.y = (u16)y;
     LCD_DrawPixel(color);
+}
+
+void LCD_DrawPixels(unsigned color, u32 count)
+{
+    const u8 v = color ? 0x00 : 0xAA;
+    while (count) {
+        unsigned x = gui.x, y = gui.y, end = gui.xend;
+        /* A cursor right of the window, or a window reaching the last
+         * coordinate (the cursor wraps to 0 without leaving it), steps one
+         * pixel at a time. */
+        if (x > end || end == 0xFFFF) {
+            LCD_DrawPixel(color);
+            count--;
+            continue;
+        }
+        /* the rest of the window's row, or what is left */
+        u32 run = end - x + 1;
+        if (run > count)
+            run = count;
+        if (y < LCD_HEIGHT && x < LCD_WIDTH) {
+            unsigned last = x + run < LCD_WIDTH ? x + (unsigned)run : LCD_WIDTH;
+            memset(&gui.image[(y * LCD_WIDTH + x) * 3], v, (last - x) * 3);
+        }
+        count -= run;
+        x += (unsigned)run;
+        if (x > end) {
+            x = gui.xstart;
+            gui.y = (u16)(y + gui.dir);
+        }
+        gui.x = (u16)x;
+    }
 }
 
 void LCD_DrawStop(void) { changed = 1; }

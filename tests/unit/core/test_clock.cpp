@@ -123,3 +123,81 @@ TEST_F(Clock, ClearStopsCallback)
     TEST_RunTicks(50);
     EXPECT_EQ(0, priority_ready);
 }
+
+/* The idle wait of a host that sleeps until the next entry is due. */
+TEST_F(Clock, UntilDueNamesTheEarliestEntry)
+{
+    static u16 (*const none)(void) = nullptr;
+    struct {
+        const char *what;
+        u8 enable;
+        u32 due[3];
+        u16 (*cb)(void);
+        u32 now, limit, want;
+    } cases[] = {
+        {"nothing enabled", 0, {1005, 1100, 1001}, proto_cb, 1000, 100, 100},
+        {"mixer in 5", 1 << MEDIUM_PRIORITY, {1005, 0, 0}, none, 1000, 100, 5},
+        {"user-interface tick first", 3, {1050, 1020, 0}, none, 1000, 100, 20},
+        {"protocol first", 7, {1005, 1100, 1002}, proto_cb, 1000, 100, 2},
+        {"protocol without a callback", 5, {1005, 0, 1002}, none, 1000, 100, 5},
+        {"stopped protocol", 1, {1005, 0, 1002}, proto_cb, 1000, 100, 5},
+        {"due now", 1, {1000, 0, 0}, none, 1000, 100, 0},
+        {"overdue (a stall)", 1, {990, 0, 0}, none, 1000, 100, 0},
+        {"beyond the limit", 4, {0, 0, 3400}, proto_cb, 1000, 100, 100},
+        {"the handler's plain comparison", 1, {5, 0, 0}, none, 0xFFFFFFF0u, 100, 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        timer_enable = c.enable;
+        memcpy(msec_cbtime, c.due, sizeof(msec_cbtime));
+        timer_callback = c.cb;
+        EXPECT_EQ(c.want, CLOCK_UntilDue(c.now, c.limit));
+    }
+}
+
+/* A host that sleeps through the ticks on which nothing is due runs every
+ * entry at the same moments as one that ticks every millisecond. */
+static std::vector<u32> run_times;
+static u16 varying_cb(void)
+{
+    static const u16 delays[] = {3, 0, 7, 1, 12, 0, 0, 40, 2};
+    run_times.push_back(CLOCK_getms());
+    return delays[run_times.size() % (sizeof(delays) / sizeof(delays[0]))];
+}
+
+static std::vector<std::pair<u32, u8>> schedule(bool skip)
+{
+    TEST_Reset();
+    TEST_SetMs(1000);
+    run_times.clear();
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    CLOCK_StartTimer(2, varying_cb);
+    std::vector<std::pair<u32, u8>> runs;
+    bool stalled = false;
+    u32 end = 1000 + 1000;
+    while (CLOCK_getms() < end) {
+        /* a tick at least every millisecond: catch-up stays one run per tick */
+        u32 wait = skip ? CLOCK_UntilDue(CLOCK_getms() + 1, 100) : 0;
+        TEST_AdvanceMs(1 + wait);
+        if (!stalled && CLOCK_getms() >= 1500) {
+            /* a 30 ms stall, from a tick both hosts make (the mixer's) */
+            stalled = true;
+            TEST_AdvanceMs(30);
+        }
+        priority_ready = 0;
+        size_t before = run_times.size();
+        ALARMhandler();
+        u8 what = (u8)(priority_ready | (run_times.size() > before ? 4 : 0));
+        if (what)
+            runs.push_back({CLOCK_getms(), what});
+    }
+    return runs;
+}
+
+TEST_F(Clock, SleepingUntilDueKeepsEveryRun)
+{
+    auto every = schedule(false), skipping = schedule(true);
+    EXPECT_GT(every.size(), 300u);
+    EXPECT_EQ(every, skipping);
+}

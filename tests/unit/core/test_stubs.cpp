@@ -196,3 +196,32 @@ TEST_F(FileSystem, FemptyKeepsLength)
     for (char c : buf)
         EXPECT_EQ(0, c);
 }
+
+TEST_F(FileSystem, FileStampFollowsChanges)
+{
+    auto write = [](const char *path, const char *text) {
+        FILE *fh = fopen(path, "wb");
+        ASSERT_TRUE(fh);
+        fputs(text, fh);
+        fclose(fh);
+    };
+    auto stamp = [](const char *path) {
+        FILE *fh = fopen(path, "rb");
+        u64 s = FS_FileStamp(fh);
+        if (fh)
+            fclose(fh);
+        return s;
+    };
+    EXPECT_EQ(0u, FS_FileStamp(nullptr));
+    write("a.fon", "abc");
+    write("b.fon", "abc");
+    u64 a = stamp("a.fon");
+    EXPECT_NE(0u, a);
+    EXPECT_EQ(a, stamp("a.fon")) << "unchanged";
+    EXPECT_NE(a, stamp("b.fon")) << "another file with the same bytes";
+    write("a.fon", "abcd");
+    EXPECT_NE(a, stamp("a.fon")) << "rewritten in place";
+    u64 longer = stamp("a.fon");
+    ASSERT_EQ(0, rename("b.fon", "a.fon"));
+    EXPECT_NE(longer, stamp("a.fon")) << "replaced";
+}

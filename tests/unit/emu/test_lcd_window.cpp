@@ -1,6 +1,8 @@
+#include "screen/128x64x1/lcd.h"
 #include "target/common/emu/emu.h"
 #include "testhost.h"
 #include <gtest/gtest.h>
+#include <string>
 
 class DrawWindow : public ::testing::Test
 {
@@ -101,6 +103,52 @@ TEST_F(DrawWindow, PixelXYKeepsOtherBounds)
     LCD_DrawPixel(1);
     EXPECT_EQ(1, TEST_Pixel(9, 4));
     EXPECT_EQ(9, gui.xend);
+}
+
+/* A run of pixels leaves the frame and the cursor exactly as that many
+ * single pixels do, whatever the window. */
+TEST_F(DrawWindow, RunsMatchSinglePixels)
+{
+    struct {
+        const char *what;
+        unsigned x0, y0, x1, y1;
+        DrawDir dir;
+        u32 count;
+        unsigned color;
+    } cases[] = {
+        {"whole screen", 0, 0, 127, 63, DRAW_NWSE, 128 * 64, 1},
+        {"cleared", 0, 0, 127, 63, DRAW_NWSE, 128 * 64, 0},
+        {"part of a row", 10, 20, 30, 20, DRAW_NWSE, 7, 1},
+        {"rows and a part", 10, 20, 14, 40, DRAW_NWSE, 23, 1},
+        {"past the window's last row", 10, 60, 14, 61, DRAW_NWSE, 40, 1},
+        {"bottom up", 3, 10, 9, 50, DRAW_SWNE, 100, 1},
+        {"over the right edge", 120, 5, 140, 9, DRAW_NWSE, 70, 1},
+        {"over the left edge (wrapped start)", 0xFFFA, 5, 4, 9, DRAW_NWSE, 30, 1},
+        {"window ending at the last coordinate", 0xFFF0, 3, 0xFFFF, 3, DRAW_NWSE, 300, 1},
+        {"end before start", 30, 5, 20, 5, DRAW_NWSE, 6, 1},
+        {"below the screen", 0, 70, 127, 80, DRAW_NWSE, 500, 1},
+        {"one column", 64, 0, 64, 63, DRAW_NWSE, 64, 1},
+        {"nothing", 5, 5, 9, 9, DRAW_NWSE, 0, 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LCD_Clear(0);
+        if (!c.color)
+            LCD_FillRect(0, 0, 128, 64, 1);
+        LCD_DrawStart(c.x0, c.y0, c.x1, c.y1, c.dir);
+        for (u32 i = 0; i < c.count; i++)
+            LCD_DrawPixel(c.color);
+        std::string single = TEST_FramePBM();
+        u16 x = gui.x, y = gui.y;
+        LCD_Clear(0);
+        if (!c.color)
+            LCD_FillRect(0, 0, 128, 64, 1);
+        LCD_DrawStart(c.x0, c.y0, c.x1, c.y1, c.dir);
+        LCD_DrawPixels(c.color, c.count);
+        EXPECT_EQ(single, TEST_FramePBM());
+        EXPECT_EQ(x, gui.x);
+        EXPECT_EQ(y, gui.y);
+    }
 }
 
 TEST_F(DrawWindow, FrameShownOnlyAfterAWindowClosed)

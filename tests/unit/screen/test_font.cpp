@@ -339,20 +339,23 @@ TEST_F(Font, GlyphsWiderThanTheBufferAreCut)
         g.columns.assign((size_t)c.columns, 0xFFFFFFFFu);
         Write("media/wide.fon", MakeFont(c.height, {{'e', 'e'}}, {g}));
         ASSERT_EQ(0, LCD_SetFont(1));
-        LCD_Clear(0);
-        TEST_ClearConsole();
-        LCD_PrintCharXY(0, 0, 'e');
-        u16 w, h;
-        LCD_GetCharDimensions('e', &w, &h);
-        EXPECT_EQ(c.shown, w);
-        EXPECT_EQ(c.height, h);
-        bool cut = c.shown < c.columns;
-        EXPECT_EQ(cut ? "Character '0101' is larger than allowed size\n" : "", TEST_Console());
-        int rows = std::min(c.height, 32); /* the fixture sets 32 bits a column */
-        /* all-set columns: every drawn byte lights its pixels; MakeFont
-         * writes (height-1)/8+1 bytes a column, all bits set */
-        int visible = c.shown > 128 ? 128 : c.shown;
-        EXPECT_EQ(visible * rows, CountOn());
+        /* the second time from the glyph cache: the same glyph and message */
+        for (int pass = 0; pass < 2; pass++) {
+            LCD_Clear(0);
+            TEST_ClearConsole();
+            LCD_PrintCharXY(0, 0, 'e');
+            u16 w, h;
+            LCD_GetCharDimensions('e', &w, &h);
+            EXPECT_EQ(c.shown, w);
+            EXPECT_EQ(c.height, h);
+            bool cut = c.shown < c.columns;
+            EXPECT_EQ(cut ? "Character '0101' is larger than allowed size\n" : "", TEST_Console());
+            int rows = std::min(c.height, 32); /* the fixture sets 32 bits a column */
+            /* all-set columns: every drawn byte lights its pixels; MakeFont
+             * writes (height-1)/8+1 bytes a column, all bits set */
+            int visible = c.shown > 128 ? 128 : c.shown;
+            EXPECT_EQ(visible * rows, CountOn());
+        }
     }
 }
 
@@ -390,6 +393,151 @@ TEST_F(Font, GlyphLongerThanTheBufferByBytesIsReported)
         EXPECT_EQ(c.shown, w);
         EXPECT_EQ(c.shown * std::min(c.height, 64), CountOn());
     }
+}
+
+/* ---- the glyph cache ---- */
+
+/* Bytes this process has read through read(2) so far: font files are read
+ * unbuffered, so every glyph read from a file shows here. */
+static long long BytesRead(void)
+{
+    FILE *fh = fopen("/proc/self/io", "r");
+    long long n = -1;
+    char line[64];
+    while (fh && fgets(line, sizeof(line), fh))
+        if (sscanf(line, "rchar: %lld", &n) == 1)
+            break;
+    if (fh)
+        fclose(fh);
+    return n;
+}
+
+TEST_F(Font, EachGlyphIsReadOnceWhileTheFileIsUnchanged)
+{
+    u8 normal = FONT_GetFromString("normal");
+    const char *text = "Channel 12: -100.0\nChannel 11: 88.8";
+    LCD_SetFont(normal);
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, text);
+    std::string first = TEST_FramePBM();
+    std::pair<int, int> size = Measure(text);
+    /* reading /proc/self/io counts too */
+    long long before = BytesRead();
+    ASSERT_GE(before, 0);
+    const long long itself = BytesRead() - before;
+    /* the font stays current: drawing and measuring again read nothing */
+    before = BytesRead();
+    LCD_SetFont(normal);
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, text);
+    EXPECT_EQ(size, Measure(text));
+    EXPECT_EQ(itself, BytesRead() - before);
+    EXPECT_EQ(first, TEST_FramePBM());
+    /* switching fonts opens the file again, but its glyphs are not read */
+    before = BytesRead();
+    LCD_SetFont(1);
+    LCD_SetFont(normal);
+    long long opening = BytesRead() - before;
+    EXPECT_GT(opening, itself);
+    LCD_SetFont(1);
+    LCD_PrintStringXY(0, 40, "ABC");
+    LCD_SetFont(normal);
+    before = BytesRead();
+    LCD_SetFont(1);
+    LCD_SetFont(normal);
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, text);
+    EXPECT_EQ(opening, BytesRead() - before);
+    EXPECT_EQ(first, TEST_FramePBM());
+    EXPECT_EQ("", TEST_Console());
+}
+
+TEST_F(Font, AChangedFontFileIsReadAgain)
+{
+    /* A becomes B's picture and the file another size */
+    std::string changed = MakeFont(7, {{'A', 'C'}}, {kB, kA, kC});
+    struct {
+        const char *what;
+        bool replace; /* written beside and renamed over the old file */
+        bool stay;    /* the font stays current (LCD_SetFont with its number) */
+        std::string want;
+    } cases[] = {
+        {"rewritten, then opened again", false, false, kBPic},
+        {"replaced, then opened again", true, false, kBPic},
+        {"rewritten while current", false, true, kBPic},
+        /* the open file is still the old one until the font is opened again */
+        {"replaced while current", true, true, kAPic},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FONT_Reset();
+        ASSERT_EQ(1, FONT_GetFromString("fx"));
+        ASSERT_EQ(2, FONT_GetFromString("normal"));
+        Write("media/fx.fon", MakeFont(7, {{'A', 'C'}, {0xE9, 0xE9}}, {kA, kB, kC, kE}));
+        LCD_SetFont(1);
+        LCD_Clear(0);
+        LCD_PrintStringXY(0, 0, "A");
+        ASSERT_EQ(kAPic, Area(0, 0, 5, 7));
+        if (c.replace) {
+            Write("media/new.fon", changed);
+            ASSERT_EQ(0, rename("media/new.fon", "media/fx.fon"));
+        } else {
+            Write("media/fx.fon", changed);
+        }
+        if (!c.stay)
+            LCD_SetFont(2);
+        LCD_SetFont(1);
+        LCD_Clear(0);
+        LCD_PrintStringXY(0, 0, "A");
+        EXPECT_EQ(c.want, Area(0, 0, 5, 7));
+    }
+}
+
+TEST_F(Font, AFontFileThatAppearsLaterReplacesTheBuiltInFont)
+{
+    ASSERT_EQ(2, FONT_GetFromString("late"));
+    std::string builtin_a = BuiltinFrame("A");
+    LCD_SetFont(2);
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, "A");
+    EXPECT_EQ(builtin_a, TEST_FramePBM());
+    /* the same glyph numbers as the built-in font: ' ' to '~' first */
+    std::vector<GlyphSpec> glyphs(95, kB);
+    glyphs['A' - ' '] = kA;
+    Write("media/late.fon", MakeFont(7, {{' ', '~'}}, glyphs));
+    LCD_SetFont(1);
+    LCD_SetFont(2);
+    LCD_Clear(0);
+    LCD_PrintStringXY(0, 0, "A");
+    EXPECT_EQ(kAPic, Area(0, 0, 5, 7)) << "not the built-in glyph kept for font 2";
+}
+
+TEST_F(Font, MoreGlyphsThanTheCacheHolds)
+{
+    /* 400 glyphs of 1 to 8 columns, each its own picture */
+    std::vector<GlyphSpec> glyphs;
+    for (u32 i = 0; i < 400; i++) {
+        GlyphSpec g;
+        for (u32 col = 0; col <= i % 8; col++)
+            g.columns.push_back(((i * 7 + col * 13) % 127) + 1);
+        glyphs.push_back(g);
+    }
+    FONT_Reset();
+    ASSERT_EQ(1, FONT_GetFromString("many"));
+    Write("media/many.fon", MakeFont(7, {{0x100, 0x100 + 399}}, glyphs));
+    LCD_SetFont(1);
+    for (int pass = 0; pass < 3; pass++) {
+        SCOPED_TRACE(pass);
+        for (u32 i = 0; i < 400; i += (pass == 1 ? 3 : 1)) {
+            LCD_Clear(0);
+            LCD_PrintCharXY(0, 0, 0x100 + i);
+            u16 w, h;
+            LCD_GetCharDimensions(0x100 + i, &w, &h);
+            ASSERT_EQ(glyphs[i].columns.size(), w) << i;
+            ASSERT_EQ(GlyphPic(glyphs[i], 7), Area(0, 0, (int)w, 7)) << i;
+        }
+    }
+    EXPECT_EQ("", TEST_Console());
 }
 
 /* ---- the bundled fonts ---- */

@@ -1,6 +1,7 @@
 /* The data directory on the host's file system. */
 #include "common.h"
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static DIR *dh;
@@ -48,4 +49,20 @@ void fempty(FILE *fh)
     if (ftruncate(fd, 0) == 0 && len > 0 && ftruncate(fd, len) != 0)
         tfp_printf("fempty: could not restore the file length\n");
     fseek(fh, 0, SEEK_SET);
+}
+
+u64 FS_FileStamp(FILE *fh)
+{
+    struct stat st;
+    if (!fh || fstat(fileno(fh), &st) != 0)
+        return 0;
+    /* not the change time: unlinking an open file is no change of its bytes */
+    const u64 parts[] = {(u64)st.st_dev, (u64)st.st_ino, (u64)st.st_size, (u64)st.st_mtim.tv_sec,
+                         (u64)st.st_mtim.tv_nsec};
+    u64 h = 0;
+    for (u64 part : parts) {
+        h = (h ^ part) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h ? h : 1;
 }

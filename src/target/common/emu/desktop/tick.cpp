@@ -10,6 +10,10 @@
  *    tick thread, so the wait is not cut short a thousand times a second; a
  *    byte on a pipe wakes the main thread when there is work for it.
  * An atomic owner word decides which, so at most one of them runs firmware.
+ * While the main thread idles only the tick itself can change a due time, so
+ * the tick thread sleeps through the ticks on which nothing is due and wakes
+ * on the first one that runs an entry; leaving the idle wait cuts that sleep
+ * short, and while the main thread is busy there is a tick every millisecond.
  * Tick work must not take anything the interrupted main thread may hold: no
  * stdio, heap, window system or audio; console output is one write(2). */
 #include "clock.h"
@@ -17,9 +21,11 @@
 #include "target/common/emu/emu.h"
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -66,6 +72,49 @@ static void TimerProc(int sig)
     errno = saved;
 }
 
+/* The tick thread's sleep is cut short when the main thread leaves its idle
+ * wait and bumps `kick_word`; it does so only while `sleeping_long` says the
+ * sleep goes beyond the next millisecond. A futex: one system call per sleep,
+ * as few as a plain clock_nanosleep. */
+static u32 kick_word;
+static volatile int sleeping_long;
+
+static void add_ms(struct timespec *t, long ms)
+{
+    t->tv_sec += ms / 1000;
+    t->tv_nsec += (ms % 1000) * 1000000L;
+    while (t->tv_nsec >= 1000000000L) {
+        t->tv_nsec -= 1000000000L;
+        t->tv_sec++;
+    }
+}
+
+static void whole_ms(struct timespec *t) { t->tv_nsec = (t->tv_nsec / 1000000L) * 1000000L; }
+
+static int earlier(const struct timespec *a, const struct timespec *b)
+{
+    return a->tv_sec < b->tv_sec || (a->tv_sec == b->tv_sec && a->tv_nsec < b->tv_nsec);
+}
+
+/* CLOCK_getms at the monotonic time t */
+static u32 ms_at(const struct timespec *t) { return (u32)((u64)t->tv_sec * 1000u + (u64)t->tv_nsec / 1000000u); }
+
+static u32 kicks(void) { return __atomic_load_n(&kick_word, __ATOMIC_ACQUIRE); }
+
+/* Sleeps until `at`; 0 when kicked meanwhile (`seen` is the kick count
+ * before the sleep was planned). */
+static int sleep_until(const struct timespec *at, u32 seen)
+{
+    while (kicks() == seen) {
+        /* FUTEX_WAIT_BITSET waits until an absolute time of CLOCK_MONOTONIC */
+        long rc = syscall(SYS_futex, &kick_word, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, at, NULL,
+                          FUTEX_BITSET_MATCH_ANY);
+        if (rc < 0 && errno == ETIMEDOUT)
+            break;
+    }
+    return kicks() == seen;
+}
+
 static void *tick_thread(void *arg)
 {
     (void)arg;
@@ -74,17 +123,26 @@ static void *tick_thread(void *arg)
     struct sched_param sp;
     sp.sched_priority = 10;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
-    struct timespec next;
+    struct timespec next, now;
     clock_gettime(CLOCK_MONOTONIC, &next);
     /* first expiry after 100 ms, on a whole millisecond of the clock, so each
      * tick comes just after CLOCK_getms has advanced */
-    next.tv_nsec = (next.tv_nsec / 1000000L + 1) * 1000000L + 100 * 1000000L;
+    whole_ms(&next);
+    add_ms(&next, 101);
+    u32 seen = kicks();
     while (1) {
-        while (next.tv_nsec >= 1000000000L) {
-            next.tv_nsec -= 1000000000L;
-            next.tv_sec++;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL) == EINTR) {
+        int slept = sleep_until(&next, seen);
+        __atomic_store_n(&sleeping_long, 0, __ATOMIC_SEQ_CST);
+        if (!slept) {
+            /* the main thread is busy again: a tick every millisecond, from
+             * the next whole one */
+            seen = kicks();
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            whole_ms(&now);
+            add_ms(&now, 1);
+            if (earlier(&now, &next))
+                next = now;
+            continue;
         }
         if (take(OWNER_IDLE, OWNER_TICK)) {
             run_tick();
@@ -92,12 +150,28 @@ static void *tick_thread(void *arg)
         } else {
             pthread_kill(mainThread, tick_signal);
         }
-        next.tv_nsec += 1000000L;
+        add_ms(&next, 1);
         /* after a long stall, resume from now: the due-time rules catch up */
-        struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > next.tv_sec + 1)
+        if (now.tv_sec > next.tv_sec + 1) {
             next = now;
+            whole_ms(&next);
+        }
+        /* Idle: sleep through the ticks on which nothing is due. The due times
+         * are read holding the owner word, after announcing the long sleep, so
+         * a main thread that leaves the idle wait afterwards sees the
+         * announcement and kicks, and one that left before is seen here. */
+        seen = kicks();
+        __atomic_store_n(&sleeping_long, 1, __ATOMIC_SEQ_CST);
+        u32 wait = 0;
+        if (take(OWNER_IDLE, OWNER_TICK)) {
+            wait = CLOCK_UntilDue(ms_at(&next), 100);
+            __atomic_store_n(&owner, OWNER_IDLE, __ATOMIC_RELEASE);
+        }
+        if (wait)
+            add_ms(&next, (long)wait);
+        else
+            __atomic_store_n(&sleeping_long, 0, __ATOMIC_SEQ_CST);
     }
     return NULL;
 }
@@ -141,8 +215,14 @@ void TICK_SetIdle(int idle)
     /* wait for a tick that is running on the tick thread to finish */
     while (!take(OWNER_IDLE, OWNER_MAIN)) {
         if (__atomic_load_n(&owner, __ATOMIC_RELAXED) == OWNER_MAIN)
-            return;
+            break;
         sched_yield();
+    }
+    /* firmware code may now change a due time: a tick thread sleeping past
+     * the next millisecond must tick every millisecond again */
+    if (__atomic_load_n(&sleeping_long, __ATOMIC_SEQ_CST)) {
+        __atomic_fetch_add(&kick_word, 1, __ATOMIC_RELEASE);
+        syscall(SYS_futex, &kick_word, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, NULL, NULL, 0);
     }
 }
 

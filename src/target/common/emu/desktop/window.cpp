@@ -121,15 +121,29 @@ static void set_text(Fl_Output *o, s32 value, const char *kind, int idx)
     }
 }
 
+/* The values the read-outs show: a value is formatted only when it changed,
+ * since this runs on every pass of the window system's event loop. */
+static s32 shown_raw[22], shown_ch[12];
+static u8 shown_any;
+
 static void update_channels(void *param)
 {
     (void)param;
     if (!gui.final[11])
         return;
-    for (int i = 0; i < 22; i++)
-        set_text((Fl_Output *)gui.raw[i], CHAN_ReadInput(i + 1), "raw", i + 1);
-    for (int i = 0; i < 12; i++)
-        set_text((Fl_Output *)gui.final[i], Channels[i], "ch", i + 1);
+    for (int i = 0; i < 22; i++) {
+        s32 v = CHAN_ReadInput(i + 1);
+        if (!shown_any || v != shown_raw[i])
+            set_text((Fl_Output *)gui.raw[i], v, "raw", i + 1);
+        shown_raw[i] = v;
+    }
+    for (int i = 0; i < 12; i++) {
+        s32 v = Channels[i];
+        if (!shown_any || v != shown_ch[i])
+            set_text((Fl_Output *)gui.final[i], v, "ch", i + 1);
+        shown_ch[i] = v;
+    }
+    shown_any = 1;
 #ifdef ORV_PROBE
     static u32 last_buttons = 0xFFFFFFFF;
     if (gui.buttons != last_buttons) {
