@@ -3,7 +3,10 @@
  * runs the protocol timer every 1 ms and prints too. Checks the rate, that
  * tick work never ran beside the main thread's work (preempting it while
  * busy, on the tick thread while idle), and that nothing deadlocked (the
- * program ends). Usage: tick_stress SECONDS */
+ * program ends). Then: an idle wait with only a slow timer wakes the tick for
+ * its runs rather than every millisecond, and a timer started while the main
+ * thread is busy right after such a wait still runs on time.
+ * Usage: tick_stress SECONDS */
 #include "clock.h"
 #include "common.h"
 #include "target/common/emu/desktop/tick.h"
@@ -41,6 +44,33 @@ static u16 proto_cb(void)
     if (main_progress != before)
         overlaps++;
     return 1;
+}
+
+static volatile u32 slow_runs, busy_runs, busy_on_main;
+static u16 slow_cb(void)
+{
+    slow_runs++;
+    return 20;
+}
+static u16 every_ms_cb(void)
+{
+    busy_runs++;
+    if ((pid_t)syscall(SYS_gettid) == main_tid)
+        busy_on_main++;
+    return 1;
+}
+
+static void idle_for(u32 ms)
+{
+    main_idle = 1;
+    TICK_SetIdle(1);
+    u32 until = CLOCK_getms() + ms;
+    while (CLOCK_getms() < until) {
+        struct timespec ts = {0, 5 * 1000000L};
+        nanosleep(&ts, NULL);
+    }
+    TICK_SetIdle(0);
+    main_idle = 0;
 }
 
 int main(int argc, char **argv)
@@ -86,10 +116,27 @@ int main(int argc, char **argv)
             main_idle = 0;
         }
     }
+    u32 elapsed = CLOCK_getms() - start;
+
+    /* idle with one timer due every 20 ms (and the 100 ms longest sleep) */
+    CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
+    CLOCK_StartTimer(20, slow_cb);
+    u32 ticks_before = TICK_Count();
+    idle_for(400);
+    u32 idle_ticks = TICK_Count() - ticks_before;
+    /* then a timer due every 1 ms, started while busy after an idle wait in
+     * which the tick thread slept long */
+    CLOCK_StopTimer();
+    idle_for(30);
+    CLOCK_StartTimer(2, every_ms_cb);
+    u32 busy_until = CLOCK_getms() + 100;
+    while (CLOCK_getms() < busy_until)
+        main_progress++;
+    CLOCK_StopTimer();
+
     TICK_Block();
     fflush(stdout);
     dup2(saved_stdout, 1);
-    u32 elapsed = CLOCK_getms() - start;
     printf("tick_stress: %u main loops, %u protocol ticks (%u preempting main, %u during idle waits), "
            "%u mixer runs in %u ms; overlaps %u\n",
            loops, proto_runs, on_main, on_tick_thread, medium_runs, elapsed, overlaps);
@@ -113,6 +160,22 @@ int main(int argc, char **argv)
     }
     if (loops < 100) {
         printf("FAIL: the main thread made no progress\n");
+        ok = 0;
+    }
+    printf("tick_stress: idle 400 ms with a 20 ms timer: %u runs in %u ticks; busy 100 ms with a 1 ms timer: "
+           "%u runs, %u preempting main\n",
+           slow_runs, idle_ticks, busy_runs, busy_on_main);
+    if (slow_runs < 16 || slow_runs > 21) {
+        printf("FAIL: the 20 ms timer ran %u times in 400 ms of idle wait\n", slow_runs);
+        ok = 0;
+    }
+    /* its runs, the 100 ms longest sleep, and the tick just after entering */
+    if (idle_ticks > slow_runs + 8) {
+        printf("FAIL: the idle tick woke %u times for %u runs\n", idle_ticks, slow_runs);
+        ok = 0;
+    }
+    if (busy_runs < 50 || busy_on_main < busy_runs * 9 / 10) {
+        printf("FAIL: a timer started while busy ran %u times (%u on main) in 100 ms\n", busy_runs, busy_on_main);
         ok = 0;
     }
     printf(ok ? "tick_stress: OK\n" : "tick_stress: FAILED\n");
