@@ -1,6 +1,8 @@
-"""CPU use of the emulator idling under Xvfb: on its main loop, or with
-"usb" in USB drive mode (the USB page waiting for ENTER outside the main loop).
-Usage: python3 tests/bench/idle_cpu.py build/emu_devo12e . [SECONDS] [usb]"""
+"""CPU use of the emulator idling under Xvfb: on its main loop with the
+bundled current model (a DEVO model), with "none" a model without protocol,
+or with "usb" in USB drive mode (the USB page waiting for ENTER outside the
+main loop).
+Usage: python3 tests/bench/idle_cpu.py build/emu_devo12e . [SECONDS] [none|usb]"""
 import os
 import sys
 import time
@@ -11,6 +13,7 @@ from harness import Emulator  # noqa: E402
 binary, srcdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
 usb = "usb" in sys.argv[4:]
+none = "none" in sys.argv[4:]
 tick = os.sysconf("SC_CLK_TCK")
 
 
@@ -21,8 +24,8 @@ def cpu_seconds(pid):
 
 
 emu = Emulator(binary, srcdir)
-if usb:
-    emu.use_model("name=USB\n[radio]\nprotocol=None\n")  # no binding box to wait for
+if usb or none:
+    emu.use_model("name=Idle\n[radio]\nprotocol=None\n")  # no binding box to wait for
 emu.start()
 try:
     emu.wait_output("Changing directory")
@@ -42,4 +45,5 @@ try:
 finally:
     emu.close()
 print("emulator %s over %.0f s: %.2f %% of one core"
-      % ("in USB drive mode" if usb else "idle", t1 - t0, 100.0 * (c1 - c0) / (t1 - t0)))
+      % ("in USB drive mode" if usb else "idle without protocol" if none else "idle", t1 - t0,
+         100.0 * (c1 - c0) / (t1 - t0)))

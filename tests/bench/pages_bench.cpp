@@ -8,7 +8,9 @@
  *   - one pixel step of an element in the layout editor (its labels rebuilt,
  *     the whole screen drawn again).
  *   pages_bench     Google Benchmark timing; reads the bundled data directory
- *                   beside the build directory (build/../filesystem/devo12e) */
+ *                   beside the build directory (build/../filesystem/devo12e)
+ *   pages_bench --ticks N idle|second   just N main-page ticks (for callgrind:
+ *     valgrind --tool=callgrind '--toggle-collect=*one_ui_tick*' build/pages_bench --ticks 1000 idle) */
 #include "buttons.h"
 #include "bench_data.h"
 #include "config/display.h"
@@ -22,6 +24,7 @@
 #include "timer.h"
 #include "tx.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 #if __has_include(<benchmark/benchmark.h>) /* C++17 */
@@ -48,14 +51,25 @@ static void start_main_page(void)
     GUI_DrawScreen();
 }
 
+/* One user-interface tick of the main page as the main loop runs it; with
+ * `new_second` the first timer shows the next second first. */
+static s32 timer_value;
+__attribute__((noinline)) static void one_ui_tick(bool new_second)
+{
+    if (new_second) {
+        timer_value += 1000;
+        TIMER_SetValue(0, timer_value);
+    }
+    PAGE_Event();
+    GUI_RefreshScreen();
+}
+
 #ifdef HAVE_GBENCH
 static void BM_MainPageTickIdle(benchmark::State &state)
 {
     start_main_page();
-    for (auto _ : state) {
-        PAGE_Event();
-        GUI_RefreshScreen();
-    }
+    for (auto _ : state)
+        one_ui_tick(false);
     benchmark::DoNotOptimize(gui.image[0]);
 }
 
@@ -63,13 +77,8 @@ static void BM_MainPageTickNewSecond(benchmark::State &state)
 {
     start_main_page();
     Model.timer[0].type = TIMER_PERMANENT;
-    s32 v = 0;
-    for (auto _ : state) {
-        v += 1000;
-        TIMER_SetValue(0, v);
-        PAGE_Event();
-        GUI_RefreshScreen();
-    }
+    for (auto _ : state)
+        one_ui_tick(true);
     benchmark::DoNotOptimize(gui.image[0]);
 }
 
@@ -146,6 +155,15 @@ BENCHMARK(BM_LayoutEditorMoveStep);
 int main(int argc, char **argv)
 {
     BENCH_EnterScratch(true);
+    if (argc == 4 && strcmp(argv[1], "--ticks") == 0) {
+        bool second = strcmp(argv[3], "second") == 0;
+        start_main_page();
+        if (second)
+            Model.timer[0].type = TIMER_PERMANENT;
+        for (int i = atoi(argv[2]); i > 0; i--)
+            one_ui_tick(second);
+        return 0;
+    }
 #ifdef HAVE_GBENCH
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
