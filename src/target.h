@@ -36,7 +36,7 @@ void LCD_DrawPixel(unsigned color);
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
 /* `count` pixels at the cursor, exactly as that many LCD_DrawPixel calls
  * (solid runs: filled rectangles, fast lines). */
-void LCD_DrawPixels(unsigned color, u32 count);
+void LCD_DrawPixels(unsigned color, uint32_t count);
 void LCD_DrawStop(void);
 void LCD_ForceUpdate(void);
 void LCD_Contrast(unsigned contrast);
@@ -133,4 +133,4 @@ void FS_CloseDir(void);
 void fempty(FILE *fh);
 /* A value that changes when the open file's contents may have changed (its
  * size, modification time or identity); 0 when it cannot tell. */
-u64 FS_FileStamp(FILE *fh);
+uint64_t FS_FileStamp(FILE *fh);

@@ -37,7 +37,8 @@ static volatile u32 tick_count;
 static int tick_signal;
 static int wake_pipe[2] = {-1, -1};
 
-static void run_tick(void)
+/* Returns 1 when it woke the main loop. */
+static int run_tick(void)
 {
     u8 before = priority_ready;
     ALARMhandler();
@@ -52,6 +53,7 @@ static void run_tick(void)
         ssize_t n = write(wake_pipe[1], &c, 1); /* full pipe: a wake-up is pending anyway */
         (void)n;
     }
+    return want;
 }
 
 static int take(int from, int to) { return __atomic_compare_exchange_n(&owner, &from, to, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED); }
@@ -144,8 +146,9 @@ static void *tick_thread(void *arg)
                 next = now;
             continue;
         }
+        int woke_main = 0;
         if (take(OWNER_IDLE, OWNER_TICK)) {
-            run_tick();
+            woke_main = run_tick();
             __atomic_store_n(&owner, OWNER_IDLE, __ATOMIC_RELEASE);
         } else {
             pthread_kill(mainThread, tick_signal);
@@ -164,7 +167,9 @@ static void *tick_thread(void *arg)
         seen = kicks();
         __atomic_store_n(&sleeping_long, 1, __ATOMIC_SEQ_CST);
         u32 wait = 0;
-        if (take(OWNER_IDLE, OWNER_TICK)) {
+        /* a main loop just woken is busy in a moment: no long sleep to cut
+         * short, the next millisecond's tick looks again */
+        if (!woke_main && take(OWNER_IDLE, OWNER_TICK)) {
             wait = CLOCK_UntilDue(ms_at(&next), 100);
             __atomic_store_n(&owner, OWNER_IDLE, __ATOMIC_RELEASE);
         }
