@@ -84,3 +84,8 @@ extern std::vector<TestTone> test_tones;
 /* Runs the audio thread's next-note request once (1 if a tone followed). */
 int TEST_PlayNextNote(void);
 void TEST_PlayWholeTune(void);
+
+/* TEST_Reset, and the firmware's shared records (model, transmitter,
+ * telemetry, theme, widgets, button handlers, protocol) as a fresh process
+ * has them. The unit tests run it before every test. */
+void TEST_ResetFirmware(void);

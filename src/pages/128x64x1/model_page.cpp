@@ -37,6 +37,8 @@ enum {
 static u16 current_selected;
 static int callback_result;
 
+void PAGE_ModelResetPosition(void) { current_selected = 0; }
+
 static const char *const file_ops[] = {"Load...", "Copy To...", "Template..", "Reset"};
 static const char *const model_types[MODELTYPE_LAST] = {"Heli", "Plane", "Multi"};
 static const char *const ppm_modes[] = {"None", "Channel", "Stick", "Extend"};

@@ -147,6 +147,7 @@ void PAGE_Init(void)
     PAGE_TxConfigureResetPosition();
     PAGE_TimerResetPosition();
     PAGE_TrimResetPosition();
+    PAGE_ModelResetPosition();
     BUTTON_RegisterCallback(&button_action,
                             CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |
                                 CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT),

@@ -135,6 +135,8 @@ void PAGE_USBExit(void);
 void PAGE_ModelInit(int page);
 void PAGE_ModelEvent(void);
 void PAGE_ModelExit(void);
+/* Start-up: the list opens at its top. */
+void PAGE_ModelResetPosition(void);
 /* Helicopter swash settings, protocol options, trainer / PPM input. */
 void PAGE_ModelConfigInit(int page);
 void PAGE_ModelProtoInit(int page);

@@ -1,4 +1,5 @@
 #include "common.h"
+#include "fresh_process.h"
 #include "testhost.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -79,10 +80,19 @@ TEST(Misc, Rand32Sequence)
         EXPECT_EQ(ref, rand32_r(&seed, upd));
         EXPECT_EQ(ref, seed);
     }
-    /* the module's own generator starts from 0xB2C54A2F */
-    u32 own = 0xB2C54A2Fu;
-    EXPECT_EQ(rand32_r(&own, 0), rand32());
-    EXPECT_EQ(rand32_r(&own, 0), rand32());
+    /* the module's own generator goes on from the number it gave last */
+    u32 last = rand32();
+    EXPECT_EQ(rand32_r(&last, 0), rand32());
+    EXPECT_EQ(rand32_r(&last, 0), rand32());
+}
+
+TEST(Misc, Rand32StartsFromItsSeed)
+{
+    ExpectInFreshProcess([] {
+        u32 own = 0xB2C54A2Fu;
+        EXPECT_EQ(rand32_r(&own, 0), rand32());
+        EXPECT_EQ(rand32_r(&own, 0), rand32());
+    });
 }
 
 TEST(Misc, Fexists)
