@@ -1,5 +1,6 @@
 /* Raw inputs and buttons of the Devo 12E from the emulated sticks and switches. */
 #include "target/common/emu/emu.h"
+#include "target/common/emu/keys.h"
 
 int *EMU_SwitchCounter(int input)
 {
@@ -60,6 +61,6 @@ s32 CHAN_ReadInput(int channel)
 
 s32 CHAN_ReadRawInput(int channel) { return CHAN_ReadInput(channel); }
 
-u32 ScanButtons(void) { return gui.buttons; }
+u32 ScanButtons(void) { return EMU_ScanButtons(); }
 
 void CHAN_Init(void) {}

@@ -1,7 +1,9 @@
+#include "buttons.h"
 #include "target/common/emu/keys.h"
 #include "testhost.h"
 #include "tx.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 class Keys : public ::testing::Test {
   protected:
@@ -37,6 +39,7 @@ TEST_F(Keys, ShiftLetterHoldsTrimButton)
     EXPECT_EQ(1u << 1, ScanButtons());
     EXPECT_EQ(0, gui.elevator);
     EMU_KeyUp('q', "Q", 1);
+    TEST_AdvanceMs(EMU_KEY_DWELL_MS);
     EXPECT_EQ(0u, ScanButtons());
     /* plain q moves the elevator instead */
     press('q', "q");
@@ -50,6 +53,7 @@ TEST_F(Keys, ShiftReturnWorksByText)
     EXPECT_EQ(1u << 16, ScanButtons());
     EMU_KeyUp(EMU_KEY_RETURN, "\r", 1);
     EMU_KeyDown(EMU_KEY_UP, "", 1);
+    TEST_AdvanceMs(EMU_KEY_DWELL_MS);
     EXPECT_EQ(0u, ScanButtons());
 }
 
@@ -169,4 +173,80 @@ TEST_F(Keys, MouseStandsInForTouch)
     EMU_MouseRelease();
     EXPECT_EQ(0, SPITouch_IRQ());
     SPITouch_Calibrate(65536, 65536, 0, 0);
+}
+
+/* The window system may hand over a key's press and release together,
+ * between two scans (a quick tap): the scans still see it pressed, then
+ * released, and each change of a burst in its turn. */
+TEST_F(Keys, EveryChangeOfABurstIsScannedInItsTurn)
+{
+    const u32 down = 1u << 14, ret = 1u << 16;
+    auto scans = [](int n) {
+        std::vector<u32> seen;
+        for (int i = 0; i < n; i++) {
+            seen.push_back(ScanButtons());
+            TEST_AdvanceMs(5); /* the main loop's scans while a button is held */
+        }
+        return seen;
+    };
+    TEST_SetMs(1000);
+    press(EMU_KEY_RETURN, "\r");
+    EXPECT_EQ(0u, gui.buttons) << "the key is up again";
+    EXPECT_TRUE(EMU_ButtonsActive()) << "the tick wakes the main loop for the scans to come";
+    EXPECT_EQ((std::vector<u32>{ret, ret, ret, ret, 0, 0}), scans(6)) << "pressed for 20 ms, then released";
+    EXPECT_FALSE(EMU_ButtonsActive());
+    /* two taps of one key are two presses; a second key keeps its order */
+    press(EMU_KEY_DOWN, "");
+    press(EMU_KEY_DOWN, "");
+    EMU_KeyDown(EMU_KEY_RETURN, "\r", 0);
+    EXPECT_EQ((std::vector<u32>{down, down, down, down, 0, 0, 0, 0, down, down, down, down, 0, 0, 0, 0, ret, ret}),
+              scans(18));
+    EMU_KeyUp(EMU_KEY_RETURN, "\r", 0);
+    EXPECT_EQ((std::vector<u32>{0, 0}), scans(2)) << "a held key is released at once";
+    /* a key held longer than the scans take is seen as it is */
+    EMU_KeyDown(EMU_KEY_DOWN, "", 0);
+    EXPECT_EQ(down, ScanButtons());
+    TEST_AdvanceMs(1);
+    EXPECT_EQ(down, ScanButtons());
+    TEST_AdvanceMs(600);
+    EMU_KeyUp(EMU_KEY_DOWN, "", 0);
+    EXPECT_EQ(0u, ScanButtons());
+    /* auto-repeat of a held key adds no change, whether it comes as presses
+     * alone or as a release and a press at once */
+    TEST_AdvanceMs(EMU_KEY_DWELL_MS);
+    EMU_KeyDown(EMU_KEY_DOWN, "", 0);
+    EMU_KeyDown(EMU_KEY_DOWN, "", 0);
+    EXPECT_EQ(down, ScanButtons());
+    TEST_AdvanceMs(660);
+    for (int i = 0; i < 3; i++) {
+        EMU_KeyUp(EMU_KEY_DOWN, "", 0);
+        EMU_KeyDown(EMU_KEY_DOWN, "", 0);
+        EXPECT_EQ((std::vector<u32>{down, down, down, down, down, down, down, down}), scans(8)) << "repeat " << i;
+    }
+    EMU_KeyUp(EMU_KEY_DOWN, "", 0);
+    EXPECT_EQ(0u, ScanButtons());
+}
+
+/* Through the button events: a quick tap is a press and a release. */
+TEST_F(Keys, AQuickTapIsAPressAndARelease)
+{
+    static std::vector<unsigned> events;
+    static buttonAction_t action;
+    events.clear();
+    BUTTON_Reset();
+    BUTTON_RegisterCallback(
+        &action, CHAN_ButtonMask(BUT_ENTER), BUTTON_PRESS | BUTTON_RELEASE,
+        [](u32, unsigned flags, void *) -> unsigned {
+            events.push_back(flags);
+            return 1;
+        },
+        NULL);
+    TEST_SetMs(1000);
+    press(EMU_KEY_RETURN, "\r");
+    for (int i = 0; i < 10; i++) {
+        BUTTON_Handler();
+        TEST_AdvanceMs(5);
+    }
+    EXPECT_EQ((std::vector<unsigned>{BUTTON_PRESS, BUTTON_RELEASE}), events);
+    BUTTON_Reset();
 }

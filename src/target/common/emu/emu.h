@@ -11,7 +11,15 @@ struct Gui {
     u16 xstart, xend, ystart, yend;
     u16 x, y;
     s8 dir;
-    u32 buttons;
+    u32 buttons; /* the buttons the keys hold now */
+    /* Button states the firmware's scan has not been shown yet, oldest
+     * first (keys.cpp): the window system may deliver a key's press and
+     * release together, between two scans. */
+    u32 key_queue[8];
+    u8 key_queued;
+    u32 scan_buttons; /* the state the last scan was given */
+    u32 scan_since;   /* when it was first given */
+    u8 scan_dwell;    /* it came from the queue: it stays for a while */
     int throttle, rudder, elevator, aileron;
     int aux2, aux3;
     int aux4, aux5, aux6, aux7;

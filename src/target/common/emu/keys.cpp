@@ -1,5 +1,6 @@
 /* The PC keyboard standing in for the transmitter's controls. */
 #include "target/common/emu/keys.h"
+#include "target.h"
 #include "target/common/emu/emu.h"
 #include "tx.h"
 
@@ -44,11 +45,57 @@ static void step(int *pos, int delta)
 
 static void flip(int *counter) { *counter = (*counter + 1) % 6; }
 
+/* Queues the state a key change left; with the queue full the newest
+ * state replaces the last one queued. */
+static void queue_buttons(void)
+{
+    if (gui.key_queued == sizeof(gui.key_queue) / sizeof(gui.key_queue[0]))
+        gui.key_queued--;
+    gui.key_queue[gui.key_queued++] = gui.buttons;
+}
+
+u32 EMU_ScanButtons(void)
+{
+    u32 now = CLOCK_getms();
+    if (gui.key_queued == 0) {
+        /* nothing from the keys: what is held (a test host sets it directly) */
+        if (gui.scan_buttons != gui.buttons) {
+            gui.scan_buttons = gui.buttons;
+            gui.scan_since = now;
+        }
+        gui.scan_dwell = 0;
+        return gui.scan_buttons;
+    }
+    /* the next change once the last one has been shown long enough for any
+     * loop that scans (the main loop every 5 ms, the waits every 10 ms) */
+    if (!gui.scan_dwell || now - gui.scan_since >= EMU_KEY_DWELL_MS) {
+        gui.scan_buttons = gui.key_queue[0];
+        gui.scan_since = now;
+        gui.scan_dwell = 1;
+        gui.key_queued--;
+        memmove(gui.key_queue, gui.key_queue + 1, gui.key_queued * sizeof(gui.key_queue[0]));
+    }
+    return gui.scan_buttons;
+}
+
+int EMU_ButtonsActive(void) { return gui.buttons || gui.key_queued || gui.scan_buttons; }
+
 void EMU_KeyDown(int code, const char *text, int shift)
 {
     int b = lookup(code, text, shift);
     if (b >= 0) {
-        gui.buttons |= 1u << b;
+        u32 bit = 1u << b;
+        if (gui.buttons & bit)
+            return; /* auto-repeat of a held key */
+        gui.buttons |= bit;
+        /* Auto-repeat may also come as a release and a press at once: the
+         * release of a key the scans have seen held for a while, not shown
+         * yet, and the press again. The key stays held. */
+        if (gui.key_queued && gui.key_queue[gui.key_queued - 1] == (gui.buttons & ~bit) && (gui.scan_buttons & bit) &&
+            CLOCK_getms() - gui.scan_since >= EMU_KEY_DWELL_MS)
+            gui.key_queued--;
+        else
+            queue_buttons();
         return;
     }
     if (text && (strcmp(text, "\\") == 0 || strcmp(text, "'") == 0)) {
@@ -96,8 +143,10 @@ void EMU_KeyDown(int code, const char *text, int shift)
 void EMU_KeyUp(int code, const char *text, int shift)
 {
     int b = lookup(code, text, shift);
-    if (b >= 0)
+    if (b >= 0 && (gui.buttons & (1u << b))) {
         gui.buttons &= ~(1u << b);
+        queue_buttons();
+    }
 }
 
 void set_stick_positions(void)

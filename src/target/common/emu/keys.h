@@ -19,6 +19,14 @@ int EMU_GetButton(int key, int shift);
 /* A key went down: text is the event text (may be empty), code the key code. */
 void EMU_KeyDown(int code, const char *text, int shift);
 void EMU_KeyUp(int code, const char *text, int shift);
+/* The buttons as the firmware's scan sees them: every change a key made is
+ * shown to the scans for EMU_KEY_DWELL_MS at least, in order, so a tap whose
+ * press and release came together still gives a press and a release. */
+#define EMU_KEY_DWELL_MS 20
+u32 EMU_ScanButtons(void);
+/* Buttons held, or changes still to be shown (the tick wakes the main loop
+ * for them). */
+int EMU_ButtonsActive(void);
 void set_stick_positions(void);
 /* Mouse on the window (window coordinates): the touch stand-in. */
 void EMU_MousePush(int x, int y);

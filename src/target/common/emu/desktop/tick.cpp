@@ -16,9 +16,10 @@
  * short, and while the main thread is busy there is a tick every millisecond.
  * Tick work must not take anything the interrupted main thread may hold: no
  * stdio, heap, window system or audio; console output is one write(2). */
-#include "clock.h"
 #include "target/common/emu/desktop/tick.h"
+#include "clock.h"
 #include "target/common/emu/emu.h"
+#include "target/common/emu/keys.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -47,7 +48,7 @@ static int run_tick(void)
      * run while a button is held (long presses are timed by the main loop);
      * key events wake it by themselves. */
     u8 rose = (u8)(priority_ready & ~before);
-    int want = (rose & (1 << LOW_PRIORITY)) || ((rose & (1 << MEDIUM_PRIORITY)) && gui.buttons);
+    int want = (rose & (1 << LOW_PRIORITY)) || ((rose & (1 << MEDIUM_PRIORITY)) && EMU_ButtonsActive());
     if (want && wake_pipe[1] >= 0) {
         char c = 1;
         ssize_t n = write(wake_pipe[1], &c, 1); /* full pipe: a wake-up is pending anyway */
