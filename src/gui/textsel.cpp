@@ -25,6 +25,11 @@ s32 GUI_TextSelectHelper(s32 value, s32 min, s32 max, s8 dir, u32 shortstep, u32
             value = step * ((value + step / 2) / step);
         else
             value = -step * ((-value + step / 2) / step);
+        /* a bound that is no multiple of the step: rounding may pass it */
+        if (value > max)
+            value = max;
+        else if (value < min)
+            value = min;
     }
     if (changed)
         *changed = value != old;

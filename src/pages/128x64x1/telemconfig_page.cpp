@@ -125,11 +125,6 @@ static const char *value_cb(guiObject_t *obj, int dir, void *data)
         u32 shortstep, longstep;
         threshold_steps(*v, min, max, dir, &shortstep, &longstep);
         *v = GUI_TextSelectHelper(*v, min, max, (s8)dir, shortstep, longstep, NULL);
-        /* rounding to the step can pass the end of the range */
-        if (*v > max)
-            *v = max;
-        else if (*v < min)
-            *v = min;
     }
     return TELEMETRY_GetValueStrByValue(text, id, *v);
 }

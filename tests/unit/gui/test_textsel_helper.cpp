@@ -39,6 +39,13 @@ TEST(TextSelectHelper, StepsLimitsAndRounding)
         /* values outside the range are pulled in even without a step */
         {150, 0, 100, 0, 1, 1, 100, 1},
         {-5, 0, 100, 0, 1, 1, 0, 1},
+        /* rounding never leaves the range when a bound is no multiple of the step */
+        {32766, -32768, 32767, 0, 100, 1000, 32767, 1},
+        {32700, -32768, 32767, 1, 100, 1000, 32767, 1},
+        {32767, -32768, 32767, 1, 100, 1000, 32767, 0},
+        {32767, -32768, 32767, 0, 100, 1000, 32767, 0},
+        {130, 120, 30600, -1, 50, 500, 120, 1},
+        {-76, -80, 100, 0, 50, 50, -80, 1},
         /* large long steps on a wide range */
         {9000, -10000, 10000, 2, 100, 1000, 10000, 1},
     };
