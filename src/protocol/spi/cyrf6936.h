@@ -57,15 +57,15 @@ enum CYRF_Register {
 #define CYRF_TX_GO 0x80         /* CYRF_02_TX_CTRL: start transmission */
 #define CYRF_TX_CLR 0x40        /* CYRF_02_TX_CTRL: clear the transmit buffer */
 #define CYRF_TXC_IRQ 0x02       /* CYRF_04_TX_IRQ_STATUS: transmit complete */
-#define CYRF_TXE_IRQ 0x20       /* CYRF_04_TX_IRQ_STATUS: transmit error */
+#define CYRF_TXB15_IRQ 0x20     /* CYRF_04_TX_IRQ_STATUS: a transmit-buffer level flag (bit 0 is the error) */
 #define CYRF_RX_GO 0x80         /* CYRF_05_RX_CTRL: start receiving */
 #define CYRF_RXC_IRQ 0x02       /* CYRF_07_RX_IRQ_STATUS: receive complete */
 #define CYRF_RXE_IRQ 0x01       /* CYRF_07_RX_IRQ_STATUS: receive error */
+#define CYRF_RXBERR_IRQ 0x04    /* CYRF_07_RX_IRQ_STATUS: receive buffer error */
 #define CYRF_FRAMING_RESET 0xA5 /* CYRF_10_FRAMING_CFG after a reset */
 #define CYRF_FRC_END 0x20       /* CYRF_0F_XACT_CFG: force the end state (clears when reached) */
 #define CYRF_PA_MASK 0x07       /* CYRF_03_TX_CFG: power-amplifier level */
 #define CYRF_RX_BUFFER_SIZE 16
-
 
 /* One register write of a set-up table. */
 struct CYRF_RegValue {

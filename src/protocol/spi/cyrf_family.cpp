@@ -3,7 +3,7 @@
 #include "clock.h"
 #include "target.h"
 
-#define RX_STATUS_MASK 0x07 /* error, complete and the buffer-full flag */
+#define RX_STATUS_MASK (CYRF_RXBERR_IRQ | CYRF_RXC_IRQ | CYRF_RXE_IRQ)
 
 uintptr_t CYRF_StopAndReset(void)
 {
@@ -24,7 +24,8 @@ u8 CYRF_WaitTxDone(int polls)
 
 int CYRF_TxFailed(u8 status)
 {
-    return (status & (CYRF_TXE_IRQ | CYRF_TXC_IRQ)) == CYRF_TXE_IRQ ||
+    /* the buffer was taken but the transmission never completed */
+    return (status & (CYRF_TXB15_IRQ | CYRF_TXC_IRQ)) == CYRF_TXB15_IRQ ||
            (CYRF_ReadRegister(CYRF_02_TX_CTRL) & CYRF_TX_GO);
 }
 

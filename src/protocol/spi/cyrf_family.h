@@ -24,8 +24,8 @@ uintptr_t CYRF_StopAndReset(void);
  * bit is set; returns the last reading (without that bit: not complete). */
 u8 CYRF_WaitTxDone(int polls);
 /* 1 when the transmission behind `status` (CYRF_WaitTxDone's reading) failed:
- * the error bit without the complete bit, or CYRF_02_TX_CTRL still holding its
- * start bit (read only when the status shows no error). */
+ * the TXB15 buffer flag without the complete bit, or CYRF_02_TX_CTRL still
+ * holding its start bit (read only when the status does not show the first). */
 int CYRF_TxFailed(u8 status);
 /* The end of a receive window: when CYRF_07_RX_IRQ_STATUS shows a packet
  * received without error (its low bits read 0x02, twice, the readings ORed),
