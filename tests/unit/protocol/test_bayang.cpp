@@ -432,7 +432,7 @@ TEST_F(Bayang, ReportsAreCountedPerThousandAndOneCalls)
     struct {
         int replies;
         bool marked;
-    } intervals[] = {{150, false}, {100, true}, {120, false}, {0, true}};
+    } intervals[] = {{150, false}, {100, true}, {120, false}, {0, true}, {0, false} /* as many: not marked */};
     int calls_done = 0;
     for (auto &iv : intervals) {
         chip.replies.clear();

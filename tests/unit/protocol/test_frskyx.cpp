@@ -399,6 +399,22 @@ TEST_F(FrskyX, FailsafePositionsGoOutOneChannelAPacket)
         EXPECT_EQ(0, decode(p[first + 8].data).fs_flags) << "the transfer ends after the model's channels";
         CLOCK_StopTimer();
     }
+    /* channels 9 and 10 without a failsafe of their own: the upper bank's Hold
+     * and NoPulse values */
+    Model.num_channels = 10;
+    memset(Model.limits, 0, sizeof(Model.limits));
+    for (int mode = 0; mode < 2; mode++) {
+        Model.proto_opts[0] = (s16)mode;
+        init();
+        auto p = packets(80);
+        for (int k = 8; k < 10; k++) {
+            FrskyXPacket d = decode(p[66 + k].data);
+            EXPECT_EQ(0x10 | ((2 * k) & 0x0F), d.fs_flags) << "channel " << k + 1;
+            EXPECT_EQ(mode == 0 ? 4095 : 2048, d.ch[k & 7]) << "mode " << mode << " channel " << k + 1;
+        }
+        EXPECT_EQ(0, decode(p[76].data).fs_flags);
+        CLOCK_StopTimer();
+    }
     /* "RX": the receiver keeps its own failsafe; nothing is sent */
     Model.proto_opts[0] = 2;
     init();
@@ -554,6 +570,19 @@ TEST_F(FrskyX, StreamDecoding)
     stream(sport(0x0500, 1234));
     EXPECT_EQ(1234, Telemetry.value[TELEM_FRSKY_RPM]);
     EXPECT_EQ(1u, test_uart_sent.size());
+    /* a stream length of 7 is no stream: the link value is stored, but none of
+     * its bytes (here the start of an RPM frame, then the packet's own CRC)
+     * reach the decoder, so the next packet's two bytes complete nothing */
+    Bytes seven = telem(ID0, 0x30, seq, {0x7E, 0x98, 0x10, 0x00, 0x05, 0x22});
+    seq = (seq + 1) % 4;
+    seven[6] = 7;
+    u16 c = crc16(seven, 3, 10);
+    seven[13] = (u8)(c >> 8);
+    seven[14] = (u8)c;
+    frame(&seven);
+    EXPECT_EQ(480, Telemetry.value[TELEM_FRSKY_VOLT1]) << "0x30 x 10";
+    stream({0x00, 0x00});
+    EXPECT_EQ(1234, Telemetry.value[TELEM_FRSKY_RPM]);
 }
 
 TEST_F(FrskyX, SequenceGapDropsTheFrameUnderWay)
