@@ -314,6 +314,25 @@ TEST_F(Frsky2way, HubFramesAcrossPackets)
     EXPECT_EQ(0x5E, Telemetry.value[TELEM_FRSKY_RPM]) << "5D 3E is 5E as data";
 }
 
+TEST_F(Frsky2way, HubBytesOnlyWithinThePacket)
+{
+    start();
+    /* a 17-byte packet holds at most 17 - 7 = 10 hub bytes: a count of 11
+     * feeds none of them (the link values still count), 10 feeds them all */
+    Bytes fuel = {0x5E, 0x04, 0x50, 0x00, 0x5E, 0x02, 0x17, 0x00, 0x5E, 0x03, 0x00};
+    Bytes r = telem(ID0, 0x45, 0x20, 0x4B, 0, fuel);
+    ASSERT_EQ(11, r[6]);
+    cycle(&r);
+    EXPECT_TRUE(marked(TELEM_FRSKY_VOLT1));
+    EXPECT_FALSE(marked(TELEM_FRSKY_FUEL));
+    EXPECT_FALSE(marked(TELEM_FRSKY_TEMP1));
+    fuel.pop_back();
+    r = telem(ID0, 0x45, 0x20, 0x4B, 1, fuel);
+    cycle(&r);
+    EXPECT_EQ(80, Telemetry.value[TELEM_FRSKY_FUEL]);
+    EXPECT_EQ(23, Telemetry.value[TELEM_FRSKY_TEMP1]);
+}
+
 TEST_F(Frsky2way, SequenceGapDropsTheHalfFrame)
 {
     start();
