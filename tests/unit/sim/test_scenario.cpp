@@ -232,6 +232,9 @@ TEST(Scenario, BadLinesSayWhereAndWhat)
         {"model", 1, "needs a number or a file"},
         {"at 2 h: THR = 0", 1, "unknown time unit 'h'"},
         {"at 3601 s: THR = 0", 1, "after the time limit"},
+        /* 307445734561826 min is 2^64 + 8384 ms: it must not wrap into 8.384 s */
+        {"at 307445734561826 min: THR = 0", 1, "is too long"},
+        {"at 0.999999999999999 min: THR = 0", 1, "not a whole number of milliseconds"},
         {"at 3599 s: hold UP 2 s", 1, "lasts past the time limit"},
     };
     for (auto &c : cases) {

@@ -178,11 +178,13 @@ static int duration(const std::string &text, u32 *ms, std::string *why)
     s64 p = 1;
     for (int i = 0; i < d; i++)
         p *= 10;
-    if ((m * scale) % p) {
+    /* 15 digits times 60000 would wrap s64 (307445734561826 min became 8.384 s) */
+    __int128 total = (__int128)m * scale;
+    if (total % p) {
         *why = "'" + trim(text) + "' is not a whole number of milliseconds";
         return 0;
     }
-    s64 v = m * scale / p;
+    __int128 v = total / p;
     if (v > 0xFFFFFFF) {
         *why = "'" + trim(text) + "' is too long";
         return 0;
