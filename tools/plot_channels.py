@@ -26,6 +26,8 @@ def read(path):
             rows = list(csv.reader(fh))
     except OSError as e:
         fail("cannot read %s: %s" % (path, e.strerror))
+    except (UnicodeDecodeError, csv.Error):
+        rows = None  # binary or otherwise no text: not one of ours
     if not rows or not rows[0] or rows[0][0] != "time_ms":
         fail("%s is not a CSV of orvalinth-sim (its first column must be time_ms)" % path)
     head, data = rows[0], rows[1:]

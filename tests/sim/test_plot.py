@@ -46,6 +46,10 @@ with open(os.path.join(work, "other.csv"), "w") as fh:
     fh.write("a,b\n1,2\n")
 rc, err = plot(os.path.join(work, "other.csv"), png)
 t.check(rc == 2 and "not a CSV of orvalinth-sim" in err, "a CSV of something else: status 2")
+with open(os.path.join(work, "binary.csv"), "wb") as fh:
+    fh.write(b"time_ms,Ch1\n\x94\xff\x00\x81\n")
+rc, err = plot(os.path.join(work, "binary.csv"), png)
+t.check(rc == 2 and "not a CSV of orvalinth-sim" in err, "a file that is no text: status 2, no traceback (%s)" % err.strip())
 rc, err = plot(os.path.join(work, "missing.csv"), png)
 t.check(rc == 2 and "cannot read" in err, "a missing file: status 2")
 
