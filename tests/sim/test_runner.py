@@ -75,6 +75,15 @@ t.check(re.search(r"s\.scn:5: expect Ch3 = -100 \+- 1 failed at 6\.000 s: it is 
         "the failure names its line, time and the value seen: " + se.strip().splitlines()[0])
 t.check("1 of 2 expectations failed" in se, "the summary counts the failure")
 
+# every comparison, where Ch3 is 30.00: each holds on one side of its bound and fails on the other
+HOLD = ["Ch3 != 0", "Ch3 != 28 +- 1.5", "Ch3 < 30.01", "Ch3 <= 30", "Ch3 > 29.99", "Ch3 >= 30", "Ch3 = 29 +- 1"]
+FAIL = ["Ch3 != 30", "Ch3 != 29 +- 1", "Ch3 < 30", "Ch3 <= 29.99", "Ch3 > 30", "Ch3 >= 30.01", "Ch3 = 29 +- 0.99"]
+for exprs, want in ((HOLD, 0), (FAIL, 1)):
+    rc, so, se = run(HELI + "at 5 s: THR = 0\n" + "".join("at 6 s: expect %s\n" % e for e in exprs))
+    failed = [e for e in exprs if re.search(r"expect %s failed" % re.escape(e), se)]
+    t.check(rc == want and failed == (exprs if want else []),
+            "comparisons %s: status %d, failed: %s" % ("that hold" if want == 0 else "that fail", rc, failed))
+
 rc, so, se = run("model 1\nat 1 s: FOO = 3\nat 2 s: THR = 0\nat 1 s: expect Ch3 = 0\n",
                  "--csv", out("bad.csv"), "--radio", out("bad.radio"))
 t.check(rc == 2, "a bad scenario: status 2")
