@@ -21,17 +21,19 @@ int CONFIG_ReadTemplate(const char *filename)
     }
     MODEL_Clear(&Model, 0);
     int automap = 0;
-    if (CONFIG_ParseModelFile(path, &automap)) {
+    /* A bad line is reported, but the model has taken the rest of the file
+     * by then: it is finished all the same (channel order, trim buttons,
+     * standard mode), not left half applied with its channels unmapped. */
+    int bad = CONFIG_ParseModelFile(path, &automap);
+    if (bad)
         tfp_printf("Failed to parse Model file: %s\n", path);
-        return 0;
-    }
     if (automap)
         RemapChannelsForProtocol(EATRG);
     MIXER_RegisterTrimButtons();
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD)
         STDMIXER_SetChannelOrderByProtocol();
-    return 1;
+    return !bad;
 }
 
 static int is_ini(const char *name)

@@ -298,6 +298,20 @@ TEST_F(ModelSave, TemplatesApplyOverTheModel)
     }
     EXPECT_EQ(2, count);
     EXPECT_TRUE(Said("Failed to find template #3\n"));
+    /* a bad line is reported, and the rest of the template is still applied
+     * whole: before, the automap step was skipped and the elevator mixer
+     * stayed on channel 1 of this AETRG model */
+    Write("template/bad.ini",
+          "automap=1\n[channel1]\ntemplate=simple\n[mixer]\nsrc=ELE\ndest=Ch1\nbogus=1\n"
+          "[channel2]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch2\n[trim1]\nsrc=AIL\npos=TRIMLV+\n");
+    TEST_ClearConsole();
+    EXPECT_EQ(0, CONFIG_ReadTemplate("bad.ini"));
+    EXPECT_TRUE(Said("Failed to parse Model file: template/bad.ini\n"));
+    EXPECT_EQ(INP_AILERON, Model.mixers[0].src);
+    EXPECT_EQ(0, Model.mixers[0].dest);
+    EXPECT_EQ(INP_ELEVATOR, Model.mixers[1].src);
+    EXPECT_EQ(1, Model.mixers[1].dest);
+    remove("template/bad.ini");
     TEST_ClearConsole();
     EXPECT_EQ(0, CONFIG_ReadTemplate("none.ini"));
     EXPECT_TRUE(Said("Failed to parse Model file: template/none.ini\n"));
