@@ -174,10 +174,10 @@ TEST_F(J6Pro, DataPacketsWorkedOutByHand)
 
 TEST_F(J6Pro, EachFrameOnThreeChannelsAndTheFirstAgain)
 {
-    /* quiet channels 6, 30, 50 and 78: the scan keeps 8 ... 76, 5 apart */
+    /* quiet channels 7, 30, 50 and 77: the scan keeps 8 ... 76, 5 apart */
     for (int i = 0; i < 80; i++)
         chip.rssi[i] = 10;
-    chip.rssi[6] = chip.rssi[30] = chip.rssi[50] = chip.rssi[78] = 0;
+    chip.rssi[7] = chip.rssi[30] = chip.rssi[50] = chip.rssi[77] = 0;
     Model.tx_power = TXPOWER_10mW;
     start();
     std::vector<u16> delays;

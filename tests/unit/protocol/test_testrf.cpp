@@ -105,6 +105,15 @@ TEST_F(TestRfCyrf, ARadioThatIsNotFittedSendsNothing)
             EXPECT_EQ(NRF24L01, e.module);
         }
     }
+    /* stopping resets the fitted chips again */
+    test_bus.clear();
+    TESTRF_Cmds(PROTOCMD_DEINIT);
+    ASSERT_FALSE(test_bus.empty()) << "the nRF24L01 reset";
+    for (auto &e : test_bus) {
+        if (e.kind == BUS_SELECT) {
+            EXPECT_EQ(NRF24L01, e.module);
+        }
+    }
 }
 
 TEST_F(TestRfCyrf, OptionsAndARestartWhenTheyChange)

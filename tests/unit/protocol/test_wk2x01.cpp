@@ -147,6 +147,14 @@ TEST_F(Wk, StartWritesTheSetUpScansAndArmsTheTimer)
     start(PROTOCOL_WK2601, 123456);
     for (auto &x : cyrf_xacts())
         EXPECT_NE(CYRF_25_MFG_ID, x.reg);
+    CLOCK_StopTimer();
+    /* the scan keeps to channels 4 ... 79: quiet channels 3 and 79 */
+    for (int i = 0; i < 80; i++)
+        chip.rssi[i] = 10;
+    chip.rssi[3] = chip.rssi[79] = 0;
+    TEST_ClearConsole();
+    start(PROTOCOL_WK2801);
+    EXPECT_EQ("Radio Channels: 4f 04 08\n", TEST_Console());
 }
 
 TEST_F(Wk, BindPacketsWorkedOutByHand)
@@ -183,6 +191,13 @@ TEST_F(Wk, BindPacketsWorkedOutByHand)
         EXPECT_EQ(0x70, p[12]);
         CLOCK_StopTimer();
     }
+    /* the fixed id's bits 18-19 become bits 8-9 (bits 8-17 move up by two) */
+    start(PROTOCOL_WK2601, 0xC0000);
+    Bytes p = packet().bytes;
+    EXPECT_EQ(0x00, p[10]);
+    EXPECT_EQ(0x03, p[11]);
+    EXPECT_EQ(0x00, p[12] & 0xF0);
+    CLOCK_StopTimer();
 }
 
 TEST_F(Wk, ThreeBindPacketsThenDataEveryVariant)
