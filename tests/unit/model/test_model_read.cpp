@@ -419,6 +419,23 @@ TEST_F(ModelFile, RepeatedMessagesOfOneFileArePrintedOnceWithACount)
     /* the next file starts counting afresh */
     Load("[radio]\ntx_power=lots\n");
     EXPECT_EQ("Unknown Tx power: lots\n", TEST_Console());
+    /* more different messages than the table keeps before the flood: the
+     * flood is still printed once (before, each of its 212 lines was) */
+    f = "[radio]\n";
+    for (int i = 0; i < 12; i++)
+        f += "tx_power=p" + std::to_string(i) + "\n";
+    f += "[channel3]\ntemplate=complex\n";
+    for (int i = 0; i < 300; i++)
+        f += "[mixer]\nsrc=THR\ndest=Ch3\n";
+    Load(f);
+    std::string said = TEST_Console();
+    size_t floods = 0;
+    for (size_t at = 0; (at = said.find("\nmixer: Only 88 mixers are supported\n", at)) != std::string::npos; at++)
+        floods++;
+    EXPECT_EQ(1u, floods) << said;
+    EXPECT_NE(std::string::npos, said.find("(repeated 211 more times) mixer: Only 88 mixers are supported\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("Unknown Tx power: p0\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("Unknown Tx power: p11\n")) << said;
 }
 
 TEST_F(ModelFile, TopLevelAndRadio)

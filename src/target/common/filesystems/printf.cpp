@@ -133,44 +133,69 @@ static void console_putc(void *p, char c)
 
 /* Repeated messages while a file is read: the first of each text is
  * printed, later copies only counted (a damaged file could otherwise print
- * the same line hundreds of thousands of times). Main thread only: the
- * tick's messages never touch the table. */
+ * the same line hundreds of thousands of times). When every slot is taken,
+ * the text seen longest ago gives its slot up (its count printed then), so a
+ * flood stays collapsed however many other messages came before it. Main
+ * thread only: the tick's messages never touch the table. */
 #define REPEAT_SLOTS 8
 #define REPEAT_TEXT 96
 static struct {
     int depth;
+    u32 clock; /* counts the messages of the window, for "seen longest ago" */
     struct {
         u32 crc;
         u32 count;
+        u32 seen;
         char text[REPEAT_TEXT];
     } slot[REPEAT_SLOTS];
 } repeats;
+
+/* Prints the count of slot i, if it has one, and frees it. */
+static void flush_repeat(int i)
+{
+    if (repeats.slot[i].count) {
+        char line[REPEAT_TEXT + 40];
+        tfp_snprintf(line, sizeof(line), "(repeated %u more times) %s\n", (unsigned)repeats.slot[i].count,
+                     repeats.slot[i].text);
+        console_emit(line, (int)strlen(line));
+    }
+    repeats.slot[i].text[0] = 0;
+    repeats.slot[i].count = 0;
+}
 
 /* 1 when text was printed before in this window (and is now counted). */
 static int count_repeat(const char *text, int len)
 {
     u32 crc = Crc(text, (unsigned)len);
+    repeats.clock++;
+    int free_slot = -1, oldest = 0;
     for (int i = 0; i < REPEAT_SLOTS; i++) {
         if (repeats.slot[i].text[0] && repeats.slot[i].crc == crc) {
             repeats.slot[i].count++;
+            repeats.slot[i].seen = repeats.clock;
             return 1;
         }
+        if (!repeats.slot[i].text[0] && free_slot < 0)
+            free_slot = i;
+        if (repeats.clock - repeats.slot[i].seen > repeats.clock - repeats.slot[oldest].seen)
+            oldest = i;
     }
-    for (int i = 0; i < REPEAT_SLOTS; i++) {
-        if (!repeats.slot[i].text[0]) {
-            int n = len > REPEAT_TEXT - 1 ? REPEAT_TEXT - 1 : len > 0 ? len : 0;
-            while (n > 0 && text[n - 1] == '\n')
-                n--;
-            memcpy(repeats.slot[i].text, text, (size_t)n);
-            repeats.slot[i].text[n] = 0;
-            if (!n) /* an empty line: a text all the same, so the slot stays taken */
-                strcpy(repeats.slot[i].text, " ");
-            repeats.slot[i].crc = crc;
-            repeats.slot[i].count = 0;
-            return 0;
-        }
+    int i = free_slot;
+    if (i < 0) {
+        i = oldest;
+        flush_repeat(i);
     }
-    return 0; /* every slot taken: printed as it comes */
+    int n = len > REPEAT_TEXT - 1 ? REPEAT_TEXT - 1 : len > 0 ? len : 0;
+    while (n > 0 && text[n - 1] == '\n')
+        n--;
+    memcpy(repeats.slot[i].text, text, (size_t)n);
+    repeats.slot[i].text[n] = 0;
+    if (!n) /* an empty line: a text all the same, so the slot stays taken */
+        strcpy(repeats.slot[i].text, " ");
+    repeats.slot[i].crc = crc;
+    repeats.slot[i].count = 0;
+    repeats.slot[i].seen = repeats.clock;
+    return 0;
 }
 
 void CONSOLE_CollapseRepeats(int on)
@@ -181,12 +206,9 @@ void CONSOLE_CollapseRepeats(int on)
     }
     if (repeats.depth == 0 || --repeats.depth > 0)
         return;
-    for (int i = 0; i < REPEAT_SLOTS; i++) {
-        if (repeats.slot[i].count)
-            tfp_printf("(repeated %u more times) %s\n", (unsigned)repeats.slot[i].count, repeats.slot[i].text);
-        repeats.slot[i].text[0] = 0;
-        repeats.slot[i].count = 0;
-    }
+    for (int i = 0; i < REPEAT_SLOTS; i++)
+        flush_repeat(i);
+    repeats.clock = 0;
 }
 
 void tfp_printf(const char *fmt, ...)
