@@ -8,6 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_model_with_layout(&data, &size);
+    /* The stick calibration runs its own loop until the user leaves it, and
+     * no button comes here: as a quick page it would wait forever. */
+    for (int i = 0; i < QUICKPAGE_COUNT; i++)
+        if (Model.pagecfg2.quickpage[i] == PAGEID_CALIB)
+            Model.pagecfg2.quickpage[i] = 0;
     if (size) {
         Model.tx_power = *data++;
         size--;
