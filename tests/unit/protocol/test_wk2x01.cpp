@@ -409,6 +409,18 @@ TEST_F(Wk2601, PacketsOfEveryModeWorkedOutByHand)
         }
         CLOCK_StopTimer();
     }
+    /* byte 8 bit 0: channel 5 positive once scaled (24 gives 0, 25 gives 1) */
+    struct {
+        s32 ch5;
+        int bit;
+    } ch5_cases[] = {{-10000, 0}, {0, 0}, {24, 0}, {25, 1}, {10000, 1}};
+    mode(0);
+    for (auto &c : ch5_cases) {
+        Channels[4] = c.ch5;
+        start(PROTOCOL_WK2601);
+        EXPECT_EQ(c.bit, packets(4)[3].bytes[8] & 1) << c.ch5;
+        CLOCK_StopTimer();
+    }
 }
 
 TEST_F(Wk2601, SixPlusOneThrottle)
