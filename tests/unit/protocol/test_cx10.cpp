@@ -209,9 +209,11 @@ TEST_F(Cx10, DataPacketsWorkedOutByHand)
         set_channels(ch);
         EXPECT_EQ(c.want, next_data()) << "format " << c.format;
     }
-    /* rate 1 just above the centre, 0 at it */
+    /* rate 2 from half throw on, 1 just below it, 0 at the centre */
     init(GREEN);
     until_bound();
+    set_channels({0, 0, 0, 0, 5000});
+    EXPECT_EQ(2, next_data()[13]);
     set_channels({0, 0, 0, 0, 4999});
     EXPECT_EQ(1, next_data()[13]);
     set_channels({0, 0, 0, 0, 0});

@@ -107,6 +107,15 @@ TEST_F(Esky150, PacketsByHandAndRoundTrip)
      * channel 7 beyond the model's six: 0 */
     EXPECT_EQ((NrfBytes{0x7D, 0x03, 0xE8, 0x6D, 0x65, 0xDC, 0x08, 0, 0, 0, 0, 0}),
               NrfBytes(p.begin() + 2, p.end() - 1));
+    /* the other limits of the 2-bit values: -5000 is 1, 0 is 2, 5000 is 3 */
+    Model.num_channels = 7;
+    const s32 limits[3] = {-5000, 0, 5000};
+    for (int k = 0; k < 3; k++)
+        Channels[4 + k] = limits[k];
+    if (chip.sent.size() % 2)
+        packet_after(4800);
+    p = packet_after(4800);
+    EXPECT_EQ(1 | 2 << 2 | 3 << 4, p[8]);
     Model.num_channels = 7;
     std::mt19937 rng(26);
     for (int run = 0; run < 200; run++) {

@@ -103,6 +103,30 @@ TEST_F(Yd717, LostCheckPacketSendsBindPacketsUntilAcknowledged)
     }
 }
 
+TEST_F(Yd717, AcknowledgedBindPacketsDoNotStandTheLink)
+{
+    /* a receiver (or another model's) that answers on the bind address but
+     * not on ours: only the check packet after the bind packets tells */
+    TuneDir dir;
+    dir.WriteOneNotePerEvent();
+    Transmitter.volume = 10;
+    chip.acks = {{false, {}}, {true, {}}, {true, {}}, {true, {}}, {true, {}}, {true, {}}, {false, {}}};
+    init(0, 0, 77);
+    delays(1 + 1 + 5); /* the lost check, five bind packets */
+    EXPECT_EQ(0xFFFFFFFFu, PROTOCOL_Binding());
+    delays(2); /* the next check, lost */
+    EXPECT_EQ(0xFFFFFFFFu, PROTOCOL_Binding()) << "still binding";
+    EXPECT_EQ((std::vector<int>{MUSIC_TELEMALARM1}), TuneDir::Events());
+    ASSERT_EQ(7u, chip.sent.size());
+    EXPECT_EQ(ids_bytes(77, 5), chip.sent[6].address) << "the check went to our address";
+    step();
+    ASSERT_EQ(8u, chip.sent.size());
+    EXPECT_EQ(BIND_ADDRS[0], chip.sent[7].address) << "then bind packets again";
+    delays(4 + 2); /* the rest of them, then a check that is acknowledged */
+    EXPECT_EQ(0u, PROTOCOL_Binding());
+    EXPECT_EQ((std::vector<int>{MUSIC_TELEMALARM1, MUSIC_DONE_BINDING}), TuneDir::Events());
+}
+
 TEST_F(Yd717, LooksEvery500usAndBindsAgainAfterALossInFlight)
 {
     TuneDir dir;
