@@ -157,6 +157,22 @@ with open(os.path.join(data, "models", "model1.ini")) as fh:
 t.check(rc == 0 and tree_hash(data) != mine and re.search(r"\[trim1\][^[]*value=", saved) is not None,
         "with --write the power-off saves the trimmed model into the directory")
 t.check(no_leftovers(), "no temporary directory left")
+
+
+def tx_ini(d):
+    with open(os.path.join(d, "tx.ini"), "rb") as fh:
+        return fh.read()
+
+
+# a model line with --write makes that model current for the run only: tx.ini
+# is put back when the run ends without a power-off or on a bad step
+tx_before = tx_ini(data)
+rc, so, se = run("model 2\nat 100 ms: press EXIT\nat 2 s: THR = 0\n", "--data", data, "--write")
+t.check(rc == 0 and tx_ini(data) == tx_before, "--write, model 2, no power-off: tx.ini as it was (%d)" % rc)
+rc, so, se = run("model 2\nat 10 ms: telemetry RSSI = 1\n", "--data", data, "--write")
+t.check(rc == 2 and tx_ini(data) == tx_before, "--write, model 2, a bad step: tx.ini as it was (%d)" % rc)
+rc, so, se = run("model 2\nat 1 s: power off\n", "--data", data, "--write")
+t.check(rc == 0 and b"current_model=2\n" in tx_ini(data), "--write, model 2, power-off: model 2 stays current")
 model_file = os.path.join(work, "heli.ini")
 shutil.copy(os.path.join(bundled, "models", "model1.ini"), model_file)
 with open(model_file) as fh:

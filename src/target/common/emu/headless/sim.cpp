@@ -65,6 +65,10 @@ static struct {
     int powering_off = 0;
     int finishing = 0;
     int made_screens = 0; /* the screens directory was made by this run */
+    /* --write with a model line: tx.ini as it was, and as the runner made it,
+     * put back when the run ends without the firmware's own power-off */
+    std::string tx_path, tx_before, tx_made;
+    int tx_existed = 0, tx_restore = 0;
 } sim;
 
 [[noreturn]] static void finish(int status);
@@ -180,6 +184,22 @@ static int remove_entry(const char *path, const struct stat *st, int flag, struc
 
 static void remove_tree(const std::string &p) { nftw(p.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
+/* Replaces the file by text through a temporary file and a rename. */
+static int replace_file(const std::string &path, const std::string &text)
+{
+    std::string tmp = path + ".sim.tmp";
+    FILE *fh = fopen(tmp.c_str(), "wb");
+    if (!fh)
+        return 0;
+    int ok = fwrite(text.data(), 1, text.size(), fh) == text.size();
+    ok &= fclose(fh) == 0;
+    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+        remove(tmp.c_str());
+        return 0;
+    }
+    return 1;
+}
+
 /* Makes model n the current one in tx.ini (its first section), keeping every other line. */
 static int set_current_model(const std::string &txini, int n)
 {
@@ -209,17 +229,20 @@ static int set_current_model(const std::string &txini, int n)
     }
     if (!done)
         out = "current_model=" + std::to_string(n) + "\n" + out;
-    std::string tmp = txini + ".sim.tmp";
-    FILE *fh = fopen(tmp.c_str(), "wb");
-    if (!fh)
-        return 0;
-    int ok = fwrite(out.data(), 1, out.size(), fh) == out.size();
-    ok &= fclose(fh) == 0;
-    if (!ok || rename(tmp.c_str(), txini.c_str()) != 0) {
-        remove(tmp.c_str());
-        return 0;
-    }
-    return 1;
+    return replace_file(txini, out);
+}
+
+/* The model line's change of the user's tx.ini is undone unless the
+ * firmware powered off (then what it saved stays, as on the transmitter);
+ * a file the firmware wrote meanwhile is left as it is. */
+static void restore_tx(void)
+{
+    std::string now;
+    if (!sim.tx_restore || !read_file(sim.tx_path, &now) || now != sim.tx_made)
+        return;
+    sim.tx_restore = 0;
+    if (sim.tx_existed ? !replace_file(sim.tx_path, sim.tx_before) : remove(sim.tx_path.c_str()) != 0)
+        say("cannot put back " + sim.tx_path + ": " + strerror(errno));
 }
 
 /* ---- outputs ---- */
@@ -601,6 +624,7 @@ void SIM_AfterTick(u32 ms, int mixer_ran)
 
 void SIM_PoweredOff(void)
 {
+    sim.tx_restore = 0;
     int unrun = 0;
     for (size_t i = sim.next; i < sim.sc.events.size(); i++) {
         const SimEvent &e = sim.sc.events[i];
@@ -634,6 +658,7 @@ void SIM_PoweredOff(void)
         if (sim.made_screens)
             rmdir(sim.screens.c_str());
     }
+    restore_tx();
     if (chdir(sim.cwd.c_str()) != 0) {
         /* the temporary directory is removed by its absolute path anyway */
     }
@@ -819,8 +844,14 @@ static void prepare(void)
         ok = copy_file(model_file, dd + "/models/model1.ini");
         sim.sc.model = 1;
     }
+    if (ok && sim.sc.model && sim.write) {
+        sim.tx_path = data + "/tx.ini";
+        sim.tx_existed = read_file(sim.tx_path, &sim.tx_before);
+    }
     if (ok && sim.sc.model)
         ok = set_current_model(dd + "/tx.ini", sim.sc.model);
+    if (ok && sim.sc.model && sim.write)
+        sim.tx_restore = read_file(sim.tx_path, &sim.tx_made);
     if (!ok) {
         say("cannot prepare the data directory from " + data + ": " + strerror(errno));
         finish(EXIT_BAD);
