@@ -234,7 +234,7 @@ TEST(Scenario, BadLinesSayWhereAndWhat)
         {"at 3601 s: THR = 0", 1, "after the time limit"},
         /* 307445734561826 min is 2^64 + 8384 ms: it must not wrap into 8.384 s */
         {"at 307445734561826 min: THR = 0", 1, "is too long"},
-        {"at 0.999999999999999 min: THR = 0", 1, "not a whole number of milliseconds"},
+        {"at 9.99999999999999 min: THR = 0", 1, "not a whole number of milliseconds"},
         {"at 3599 s: hold UP 2 s", 1, "lasts past the time limit"},
     };
     for (auto &c : cases) {
