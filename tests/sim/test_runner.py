@@ -110,6 +110,22 @@ for args, says in [(["--bogus"], "unknown option '--bogus'"),
                    (["--screens", out("s.scn")], "cannot write screens into")]:
     rc, so, se = run("at 1 s: power off\n", *args)
     t.check(rc == 2 and says in se, "bad command line %s: status 2, '%s'" % (args, says))
+# an output over the run's own files: refused, the file kept whole
+for args, says in [(["--csv", out("s.scn")], "the CSV file %s is the scenario itself" % out("s.scn")),
+                   (["--radio", "s.scn"], "the radio file %s is the scenario itself" % out("s.scn")),
+                   (["--csv", out("both.txt"), "--radio", out("both.txt")], "the CSV file and the radio file are one")]:
+    rc, so, se = run("at 1 s: power off\n", *args)
+    with open(out("s.scn")) as fh:
+        kept = fh.read()
+    t.check(rc == 2 and says in se and kept == "at 1 s: power off\n" and not os.path.exists(out("both.txt")),
+            "%s: status 2, '%s', nothing overwritten (%s)" % (args, says, se.strip()))
+shutil.copy(os.path.join(bundled, "models", "model1.ini"), out("own.ini"))
+with open(out("own.ini"), "rb") as fh:
+    own = fh.read()
+rc, so, se = run("model own.ini\nat 1 s: power off\n", "--csv", out("own.ini"))
+with open(out("own.ini"), "rb") as fh:
+    t.check(rc == 2 and "is the scenario's model file" in se and fh.read() == own,
+            "an output over the scenario's model file: status 2, the model kept (%s)" % se.strip())
 p = subprocess.run([binary], capture_output=True, text=True)
 t.check(p.returncode == 2 and "--script FILE is needed" in p.stderr, "no scenario: status 2")
 p = subprocess.run([binary, "--help"], capture_output=True, text=True)

@@ -121,6 +121,15 @@ static int writable_file(const std::string &p)
     return is_dir(dir_of(p)) && access(dir_of(p).c_str(), W_OK | X_OK) == 0;
 }
 
+/* The two paths name one file (one that exists, or the same path). */
+static int same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    if (a == b)
+        return 1;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 static int read_file(const std::string &p, std::string *out)
 {
     FILE *fh = fopen(p.c_str(), "rb");
@@ -814,6 +823,21 @@ static void prepare(void)
     sim.csv = absolute(sim.csv);
     sim.radio = absolute(sim.radio);
     sim.screens = absolute(sim.screens);
+    /* an output over one of the run's own files would destroy it */
+    const struct {
+        const std::string *path;
+        const char *what;
+    } outputs[] = {{&sim.csv, "CSV file"}, {&sim.radio, "radio file"}};
+    for (const auto &o : outputs) {
+        if (o.path->empty())
+            continue;
+        if (same_file(*o.path, absolute(sim.script)))
+            bad("the " + std::string(o.what) + " " + *o.path + " is the scenario itself");
+        if (!model_file.empty() && same_file(*o.path, model_file))
+            bad("the " + std::string(o.what) + " " + *o.path + " is the scenario's model file");
+    }
+    if (!sim.csv.empty() && same_file(sim.csv, sim.radio))
+        bad("the CSV file and the radio file are one file: " + sim.csv);
     if (!sim.csv.empty() && !writable_file(sim.csv))
         bad("cannot write the CSV file " + sim.csv);
     if (!sim.radio.empty() && !writable_file(sim.radio))
