@@ -104,6 +104,10 @@ int main(void)
     MIXER_Init();
     PAGE_Init();
     CLOCK_StartWatchdog();
+    /* fed once before the mixer and the protocol start: the emulated board
+     * places its sticks at their rest positions on this first call, so that a
+     * bind begun at power-up does not take their arrival for a stick move */
+    CLOCK_ResetWatchdog();
     DATALOG_Init();
 
     priority_ready = 0;

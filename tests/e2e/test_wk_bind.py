@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, Emulator  # noqa: E402
+from harness import Checks, Emulator, diff_text, expect_golden, read_pbm  # noqa: E402
 
 MODEL = """name=WkHeli
 type=heli
@@ -24,9 +24,16 @@ COL Inv=Inverted
 COL Limit=40
 """
 
-BIND_S = 3 * 2.8
-
 binary, srcdir = sys.argv[1], sys.argv[2]
+GOLDEN = os.path.join(srcdir, "tests", "golden")
+COUNTDOWN_ROWS = range(28, 40)  # "N seconds left"
+dialog = read_pbm(os.path.join(GOLDEN, "page_dialog_binding_wk2601.pbm"))
+
+
+def shows_dialog(frame):
+    return all(frame[y] == dialog[y] for y in range(64) if y not in COUNTDOWN_ROWS)
+
+
 t = Checks()
 emu = Emulator(binary, srcdir)
 emu.defer_start = True
@@ -36,16 +43,26 @@ with emu:
     before = os.stat(path).st_mtime_ns
     emu.start()
     t.check(emu.wait_output("Radio Channels: 04 08 0c\n"), "the protocol started on the scan's channels")
-    t0 = time.time()
-    time.sleep(2.0)
-    binding = emu.frame()
-    time.sleep(max(0.0, t0 + BIND_S + 2.0 - time.time()))
-    after = emu.frame()
-    time.sleep(3.0)
-    later = emu.frame()
-    t.check(binding != after, "the binding box shows while the bind packets go out, then closes")
-    t.check(after == later, "the main page stays: the bind does not come back")
-    t.check(sum(map(sum, after)) > 0, "the main page is drawn")
+    started = time.time()
+    got = emu.wait_outside(dialog, COUNTDOWN_ROWS, timeout=15)
+    t.check(shows_dialog(got), "the binding box shows while the bind packets go out, counting down")
+    if not shows_dialog(got):
+        print(diff_text(dialog, got))
+    # the three packets take about 8.4 s here: the sticks resting where they
+    # started, nothing ends the bind before its second packet (5.6 s)
+    stays = True
+    while time.time() < started + 5.0:
+        stays = stays and shows_dialog(emu.frame())
+        time.sleep(0.2)
+    t.check(stays, "the box stays for the bind packets: untouched sticks do not end it")
+    expect_golden(t, emu, "main_wk2601", "it closes by itself: the model's main page", timeout=20)
+    # the bind does not come back
+    seen = False
+    end = time.time() + 3
+    while time.time() < end:
+        seen = seen or shows_dialog(emu.frame())
+        time.sleep(0.2)
+    t.check(not seen, "the main page stays: no binding box again")
     emu.power_off()
     t.check(emu.wait_exit() == 0, "power-off exits with status 0")
     t.check(os.stat(path).st_mtime_ns == before, "the unchanged model file is not rewritten")

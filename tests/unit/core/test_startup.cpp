@@ -80,6 +80,19 @@ class Startup : public TempCwdTest
         fputs("brightness=2\ncurrent_model=1\n", fh);
         fclose(fh);
     }
+    /* The bundled data directory with this tx.ini and models/model1.ini. */
+    static void CopyDataDir(const char *tx, const char *model)
+    {
+        std::string cmd = std::string("cp -r ") + ORV_SOURCE_DIR + "/filesystem .";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        for (auto file : {std::make_pair("filesystem/devo12e/tx.ini", tx),
+                          std::make_pair("filesystem/devo12e/models/model1.ini", model)}) {
+            FILE *fh = fopen(file.first, "w");
+            ASSERT_TRUE(fh);
+            fputs(file.second, fh);
+            fclose(fh);
+        }
+    }
     static bool TxUntouched()
     {
         struct Transmitter sentinel;
@@ -157,17 +170,9 @@ TEST_F(Startup, UsbModeShowsThePictureAndWaitsForThePowerSwitch)
  * the module bus by then. Start-up meanwhile only waits for that tick. */
 TEST_F(Startup, FullStartReadsSettingsThenStartsTheProtocolAfterTheFirstUiTick)
 {
-    std::string cmd = std::string("cp -r ") + ORV_SOURCE_DIR + "/filesystem .";
-    ASSERT_EQ(0, system(cmd.c_str()));
-    FILE *fh = fopen("filesystem/devo12e/tx.ini", "w");
-    ASSERT_TRUE(fh);
-    fputs("current_model=1\nmode=1\nbrightness=7\ncontrast=3\nsplash_delay=0\n", fh);
-    fclose(fh);
     /* a DEVO model without safety conditions: its protocol sets the radio up at once */
-    fh = fopen("filesystem/devo12e/models/model1.ini", "w");
-    ASSERT_TRUE(fh);
-    fputs("name=Start test\n[radio]\nprotocol=DEVO\nnum_channels=8\n", fh);
-    fclose(fh);
+    CopyDataDir("current_model=1\nmode=1\nbrightness=7\ncontrast=3\nsplash_delay=0\n",
+                "name=Start test\n[radio]\nprotocol=DEVO\nnum_channels=8\n");
 
     /* start-up idles in PWR_Wait, where the test host runs the ticks, until the
      * first user-interface tick; the first bus transaction marks the protocol */
@@ -203,7 +208,30 @@ TEST_F(Startup, FullStartReadsSettingsThenStartsTheProtocolAfterTheFirstUiTick)
     }
     EXPECT_EQ(MODE_1, Transmitter.mode);
     EXPECT_STREQ("Start test", Model.name);
-    /* the first main-loop pass placed the sticks by mode 1: throttle on the right stick, low */
+    /* start-up placed the sticks by mode 1: throttle on the right stick, low */
     EXPECT_EQ(-10000, CHAN_ReadInput(INP_THROTTLE));
     EXPECT_EQ(0, CHAN_ReadInput(INP_ELEVATOR));
+}
+
+TEST_F(Startup, ABindAtPowerUpSeesTheSticksWhereTheyRest)
+{
+    /* WK2601 binds at every start and ends its bind early when the sticks move */
+    CopyDataDir("current_model=1\nmode=2\nsplash_delay=0\n",
+                "name=Bind test\n[radio]\nprotocol=WK2601\nnum_channels=6\n");
+    s32 aileron_at_start = 1; /* the aileron stick when the protocol first touches its radio */
+    bool seen = false;
+    TEST_SetBusSelectHook([&](int module, int selected) {
+        (void)module;
+        if (selected && !seen) {
+            seen = true;
+            aileron_at_start = CHAN_ReadInput(INP_AILERON);
+        }
+    });
+    TEST_PowerOffAfterSleeps(300);
+    EXPECT_EQ(0, Run());
+    ASSERT_TRUE(seen);
+    /* no key was touched: the sticks rested at their start positions before
+     * the protocol started, and its bind did not see them move */
+    EXPECT_EQ(0, aileron_at_start);
+    EXPECT_EQ(0, PROTOCOL_SticksMoved(0));
 }
