@@ -10,6 +10,7 @@ the left axis; switch positions are drawn as steps on the right one. Without
 --columns the channels that change are plotted."""
 import argparse
 import csv
+import os
 import sys
 
 SWITCHES = {"RUD DR", "ELE DR", "AIL DR", "GEAR", "MIX", "FMODE"}
@@ -53,6 +54,9 @@ def main():
     ap.add_argument("--title", default=None, help="the title (default: the CSV's file name)")
     args = ap.parse_args()
 
+    if os.path.abspath(args.png) == os.path.abspath(args.csv) or (
+            os.path.exists(args.png) and os.path.exists(args.csv) and os.path.samefile(args.png, args.csv)):
+        fail("the picture %s would write over the CSV itself" % args.png)
     head, cols = read(args.csv)
     if not cols["time_ms"]:
         fail("%s has no rows" % args.csv)

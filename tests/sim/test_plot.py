@@ -50,6 +50,11 @@ with open(os.path.join(work, "binary.csv"), "wb") as fh:
     fh.write(b"time_ms,Ch1\n\x94\xff\x00\x81\n")
 rc, err = plot(os.path.join(work, "binary.csv"), png)
 t.check(rc == 2 and "not a CSV of orvalinth-sim" in err, "a file that is no text: status 2, no traceback (%s)" % err.strip())
+with open(csv, "rb") as fh:
+    before = fh.read()
+rc, err = plot(csv, csv)
+with open(csv, "rb") as fh:
+    t.check(rc == 2 and "write over the CSV" in err and fh.read() == before, "the picture named as the CSV: status 2, the CSV kept")
 rc, err = plot(os.path.join(work, "missing.csv"), png)
 t.check(rc == 2 and "cannot read" in err, "a missing file: status 2")
 
