@@ -5,6 +5,7 @@
 #include "chip_proto.h"
 #include "cyrf_fake.h"
 #include "misc.h"
+#include <algorithm>
 #include <array>
 
 namespace
@@ -265,9 +266,16 @@ TEST_F(J6Pro, BindExchangesWithTheReceiver)
     EXPECT_EQ(82, s[0].channel);
     EXPECT_EQ(9u, s[0].bytes.size());
     EXPECT_EQ(0x28, chip.regs[CYRF_0F_XACT_CFG]) << "back in transmit mode to send";
-    /* the receiver answers in the next window */
+    /* the receiver answers in the next window; a transmission that never
+     * reports its end is waited for with 20 status reads at most */
     chip.queue_reply(reply(id));
+    chip.tx_irq = 0;
+    from = test_bus.size();
     EXPECT_EQ(30000, step());
+    EXPECT_EQ(20, std::count_if(test_bus.begin() + (long)from, test_bus.end(), [](const TestBusEvent &e) {
+                  return e.kind == BUS_XFER && e.out == CYRF_04_TX_IRQ_STATUS;
+              }));
+    chip.tx_irq = CYRF_TXC_IRQ;
     EXPECT_EQ(2000, step()) << "a reply: the answer follows on 84";
     std::vector<u16> delays;
     auto answers = packets(6, &delays);
