@@ -32,16 +32,8 @@ static void write_strip(void)
     fuzz_write_file("media/toggle0.bmp", bmp, sizeof(bmp));
 }
 
-static void scan(u32 buttons)
-{
-    gui.buttons = buttons;
-    BUTTON_Handler();
-    TEST_AdvanceMs(5);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const int nav[] = {BUT_LEFT, BUT_RIGHT, BUT_UP, BUT_DOWN, BUT_ENTER, BUT_EXIT};
     fuzz_model_with_layout(&data, &size);
     write_strip();
     fuzz_start_pages();
@@ -52,13 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     /* each byte: a button (low bits), held for a long press (bit 3), or a
      * user-interface tick (bit 4) */
     for (size_t i = 0; i < size && i < 400; i++) {
-        u32 mask = CHAN_ButtonMask(nav[(data[i] & 7) % 6]);
         int before = PAGE_GetID();
         struct PageCfg2 was = Model.pagecfg2;
-        scan(mask);
-        for (int t = 0; t < ((data[i] & 8) ? 110 : 1); t++)
-            scan(mask);
-        scan(0);
+        fuzz_user_action(data[i], 0);
         if (data[i] & 16) {
             TEST_AdvanceMs(100);
             PAGE_Event();

@@ -16,20 +16,6 @@
 
 #define MP (pagemem.u.mixer_page)
 
-static void mix_in(void *field, size_t n, const uint8_t **data, size_t *size)
-{
-    u8 *p = (u8 *)field;
-    for (size_t i = 0; i < n && *size; i++, (*data)++, (*size)--)
-        p[i] ^= **data;
-}
-
-static void scan(u32 buttons)
-{
-    gui.buttons = buttons;
-    BUTTON_Handler();
-    TEST_AdvanceMs(5);
-}
-
 static int in(s32 v, s32 lo, s32 hi) { return v >= lo && v <= hi; }
 
 /* A limit field the editor changed is within what it allows, unless "Revert"
@@ -93,7 +79,6 @@ static void check_mixer_list(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const int nav[] = {BUT_LEFT, BUT_RIGHT, BUT_UP, BUT_DOWN, BUT_ENTER, BUT_EXIT};
     fuzz_new_model();
     Model.type = MODELTYPE_PLANE;
     Model.protocol = 1; /* DEVO */
@@ -102,19 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Model.templates[ch] = MIXERTEMPLATE_SIMPLE;
         MIXER_InitMixer(&Model.mixers[ch], ch);
     }
-    mix_in(&Model.type, 1, &data, &size);
-    mix_in(&Model.num_channels, 1, &data, &size);
-    mix_in(&Model.protocol, 1, &data, &size);
-    mix_in(Model.templates, sizeof(Model.templates), &data, &size);
-    mix_in(Model.limits, sizeof(Model.limits), &data, &size);
-    mix_in(Model.virtname, sizeof(Model.virtname), &data, &size);
+    fuzz_mix_in(&Model.type, 1, &data, &size);
+    fuzz_mix_in(&Model.num_channels, 1, &data, &size);
+    fuzz_mix_in(&Model.protocol, 1, &data, &size);
+    fuzz_mix_in(Model.templates, sizeof(Model.templates), &data, &size);
+    fuzz_mix_in(Model.limits, sizeof(Model.limits), &data, &size);
+    fuzz_mix_in(Model.virtname, sizeof(Model.virtname), &data, &size);
     /* the mixers in their own length, so that a short input still gets a script */
     size_t n = size ? data[0] : 0;
     if (size) {
         data++;
         size--;
     }
-    mix_in(Model.mixers, n < size ? n : size, &data, &size);
+    fuzz_mix_in(Model.mixers, n < size ? n : size, &data, &size);
     if (Model.protocol >= PROTOCOL_COUNT)
         Model.protocol = 0;
     MIXER_SetMixers(NULL, 0); /* as the model reader leaves them */
@@ -135,20 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         struct Mixer working[MIXPAGE_NUM_MIXERS];
         memcpy(limits, Model.limits, sizeof(limits));
         memcpy(working, MP.mixer, sizeof(working));
-        if ((b & 7) >= 6) {
-            int *controls[8] = {&gui.rud_dr, &gui.ele_dr, &gui.ail_dr,  &gui.gear,
-                                &gui.mix,    &gui.fmod,   &gui.aileron, &gui.throttle};
-            int *c = controls[b >> 5];
-            *c = (c == &gui.aileron || c == &gui.throttle) ? (*c + 3) % 11 : *c + 1;
-            MIXER_CalcChannels();
-            INPUT_CheckChanges();
-        } else {
-            u32 mask = CHAN_ButtonMask(nav[b & 7]);
-            scan(mask);
-            for (int t = 0; t < ((b & 8) ? 110 : 1); t++)
-                scan(mask);
-            scan(0);
-        }
+        fuzz_user_action(b, 1);
         if (b & 16) {
             TEST_AdvanceMs(100);
             MIXER_CalcChannels();
@@ -167,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     check_mixer_list();
     while (GUI_IsModal() && GUI_GetSelected())
-        scan(CHAN_ButtonMask(BUT_EXIT)), scan(0);
+        fuzz_scan(CHAN_ButtonMask(BUT_EXIT)), fuzz_scan(0);
     PAGE_SetModal(0);
     PAGE_ChangeByID(PAGEID_MAIN, 0);
     GUI_RemoveAllObjects();

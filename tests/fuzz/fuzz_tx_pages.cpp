@@ -13,20 +13,6 @@
 #include "target/common/emu/emu.h"
 #include "timer.h"
 
-static void mix_in(void *field, size_t n, const uint8_t **data, size_t *size)
-{
-    u8 *p = (u8 *)field;
-    for (size_t i = 0; i < n && *size; i++, (*data)++, (*size)--)
-        p[i] ^= **data;
-}
-
-static void scan(u32 buttons)
-{
-    gui.buttons = buttons;
-    BUTTON_Handler();
-    TEST_AdvanceMs(5);
-}
-
 static int in(s64 v, s64 lo, s64 hi) { return v >= lo && v <= hi; }
 #define CHECK(was, now, lo, hi)                                                                                        \
     if ((now) != (was) && !in((now), lo, hi))                                                                          \
@@ -77,7 +63,6 @@ static void check_model(const struct Model *was)
     }
 }
 
-static const u8 nav[6] = {BUT_LEFT, BUT_RIGHT, BUT_UP, BUT_DOWN, BUT_ENTER, BUT_EXIT};
 static const u8 start_pages[6] = {PAGEID_TXCFG,    PAGEID_LANGUAGE, PAGEID_TIMER,
                                   PAGEID_SETTIMER, PAGEID_TRIM,     PAGEID_TRIMEDIT};
 
@@ -85,18 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_new_model();
     CONFIG_ReadLang(0);
-    mix_in(&Transmitter.mode, 1, &data, &size);
-    mix_in(&Transmitter.volume, 1, &data, &size);
-    mix_in(&Transmitter.backlight, 2, &data, &size); /* and contrast */
-    mix_in(&Transmitter.batt_alarm, 2, &data, &size);
-    mix_in(&Transmitter.auto_dimmer, sizeof(Transmitter.auto_dimmer), &data, &size);
-    mix_in(&Transmitter.countdown_timer_settings, sizeof(Transmitter.countdown_timer_settings), &data, &size);
-    mix_in(&Transmitter.ignore_buttons, sizeof(Transmitter.ignore_buttons), &data, &size);
-    mix_in(Transmitter.calibration, sizeof(Transmitter.calibration), &data, &size);
-    mix_in(Model.timer, sizeof(Model.timer), &data, &size);
-    mix_in(Model.trims, sizeof(Model.trims), &data, &size);
+    fuzz_mix_in(&Transmitter.mode, 1, &data, &size);
+    fuzz_mix_in(&Transmitter.volume, 1, &data, &size);
+    fuzz_mix_in(&Transmitter.backlight, 2, &data, &size); /* and contrast */
+    fuzz_mix_in(&Transmitter.batt_alarm, 2, &data, &size);
+    fuzz_mix_in(&Transmitter.auto_dimmer, sizeof(Transmitter.auto_dimmer), &data, &size);
+    fuzz_mix_in(&Transmitter.countdown_timer_settings, sizeof(Transmitter.countdown_timer_settings), &data, &size);
+    fuzz_mix_in(&Transmitter.ignore_buttons, sizeof(Transmitter.ignore_buttons), &data, &size);
+    fuzz_mix_in(Transmitter.calibration, sizeof(Transmitter.calibration), &data, &size);
+    fuzz_mix_in(Model.timer, sizeof(Model.timer), &data, &size);
+    fuzz_mix_in(Model.trims, sizeof(Model.trims), &data, &size);
     u8 setup[3] = {0, 0, 0}; /* start page, its argument, language file length */
-    mix_in(setup, sizeof(setup), &data, &size);
+    fuzz_mix_in(setup, sizeof(setup), &data, &size);
     Model.mixer_mode = (setup[0] & 0x80) ? MIXER_STANDARD : MIXER_ADVANCED;
     size_t lang = setup[2] < size ? setup[2] : size;
     fuzz_write_file("language/lang.fuz", data, lang);
@@ -129,20 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         struct Transmitter tx = Transmitter;
         static struct Model model;
         model = Model;
-        if ((b & 7) >= 6) {
-            int *controls[8] = {&gui.rud_dr, &gui.ele_dr, &gui.ail_dr,  &gui.gear,
-                                &gui.mix,    &gui.fmod,   &gui.aileron, &gui.throttle};
-            int *c = controls[b >> 5];
-            *c = (c == &gui.aileron || c == &gui.throttle) ? (*c + 3) % 11 : *c + 1;
-            MIXER_CalcChannels();
-            INPUT_CheckChanges();
-        } else {
-            u32 mask = CHAN_ButtonMask(nav[b & 7]);
-            scan(mask);
-            for (int t = 0; t < ((b & 8) ? 110 : 1); t++)
-                scan(mask);
-            scan(0);
-        }
+        fuzz_user_action(b, 1);
         if (b & 16) {
             TEST_AdvanceMs(100);
             PAGE_Event();
@@ -158,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TEST_SetSleepHook(nullptr);
     while (GUI_IsModal() && GUI_GetSelected())
-        scan(CHAN_ButtonMask(BUT_EXIT)), scan(0);
+        fuzz_scan(CHAN_ButtonMask(BUT_EXIT)), fuzz_scan(0);
     PAGE_SetModal(0);
     PAGE_ChangeByID(PAGEID_MAIN, 0);
     GUI_RemoveAllObjects();
