@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, Emulator, diff_text, read_pbm  # noqa: E402
+from harness import Checks, Emulator, expect_golden, read_pbm  # noqa: E402
 
 binary, srcdir = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -23,11 +23,7 @@ def golden(name):
 
 
 def expect(emu, name, what, timeout=10):
-    want = golden(name)
-    got = emu.wait_frame(want, timeout=timeout)
-    t.check(got == want, what)
-    if got != want:
-        print(diff_text(want, got))
+    return expect_golden(t, emu, name, what, timeout)
 
 
 emu = Emulator(binary, srcdir)

@@ -10,11 +10,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, Emulator, diff_text, read_pbm  # noqa: E402
+from harness import Checks, Emulator, expect_golden  # noqa: E402
 
 binary, srcdir = sys.argv[1], sys.argv[2]
 t = Checks()
-GOLDEN = os.path.join(srcdir, "tests", "golden")
 
 # The letter keyboard: rows of key labels (CAP and DEL at the ends of row 2,
 # the layout key, space and DONE on row 3). LEFT/RIGHT wrap in a row,
@@ -23,18 +22,8 @@ KEYS = ["QWERTYUIOP", "ASDFGHJKL", "^ZXCVBNM<", "# ."]
 CAPS, DEL, DONE = (2, 0), (2, 8), (3, 2)
 
 
-def golden(name):
-    return read_pbm(os.path.join(GOLDEN, "page_%s.pbm" % name))
-
-
 def expect(emu, name, what):
-    want = golden(name)
-    got = emu.wait_frame(want)
-    ok = got == want
-    t.check(ok, what)
-    if not ok:
-        print(diff_text(want, got))
-    return ok
+    return expect_golden(t, emu, name, what)
 
 
 def tap(emu, *keys):
